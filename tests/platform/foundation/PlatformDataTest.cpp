@@ -89,6 +89,32 @@ TEST(Log, SecretsAreRedactedInEveryShape)
         {"Authorization: Bearer S\nHost: x", "Authorization: Bearer ***\nHost: x"},
         {"Authorization: S", "Authorization: ***"},
         {"user=bo&pwd=S&x=1", "user=bo&pwd=***&x=1"},
+        {"Authorization: Basic S", "Authorization: Basic ***"},
+        // Headers of several items, to the end of their line.
+        {"Cookie: sid=S; theme=T\nHost: x", "Cookie: ***\nHost: x"},
+        {"Set-Cookie: sid=S; Path=/; HttpOnly\r\nVary: x", "Set-Cookie: ***\r\nVary: x"},
+        // The password of a URL, plain or inside another.
+        {"GET https://bo:S@example.com/p?x=1 200", "GET https://bo:***@example.com/p?x=1 200"},
+        {"cb=https%3A%2F%2Fbo%3AS%40h%2Fp&x=1", "cb=https%3A%2F%2Fbo%3A***%40h%2Fp&x=1"},
+        {"see https://example.com:8080/a@b and mailto:bo@example.com",
+         "see https://example.com:8080/a@b and mailto:bo@example.com"},
+        // Short names count as whole keys only; "code" only as a form item.
+        {"code=S&state=s&retCode=0&otp=S&pin=S&auth=S&ticket=S&passphrase=S&auth-account=bo",
+         "code=***&state=s&retCode=0&otp=***&pin=***&auth=***&ticket=***&passphrase=***&auth-account=bo"},
+        {"cb=x%3Fcode%3DS%26state%3D1", "cb=x%3Fcode%3D***%26state%3D1"},
+        {R"({"pass":"S","auth":"S","code":0,"design":"d","pin":1234})",
+         R"({"pass":"***","auth":"***","code":0,"design":"d","pin":***})"},
+        {R"({"token":{"value":"S","at":[1,"}"]},"uid":1})", R"({"token":{***},"uid":1})"},
+        {"<user>bo</user><password>S T</password><key>name</key><code>x</code>",
+         "<user>bo</user><password>***</password><key>name</key><code>x</code>"},
+        // Written for people: a full-width colon, the next line, several words.
+        {"password\xEF\xBC\x9AS \xE5\xB7\xB2", "password\xEF\xBC\x9A*** \xE5\xB7\xB2"},
+        {"password:\n  S\nuser: bo", "password:\n  ***\nuser: bo"},
+        {"password = correct S battery ;\nuser = bo;", "password = *** ;\nuser = bo;"},
+        // A bare token, told from prose by its look.
+        {"sent Bearer S.x-y_z~+/= to h", "sent Bearer *** to h"},
+        {"token 3f9a8b7c6d5e4f3a2b1c now", "token *** now"},
+        {"token expired, token 3f9a8b7c6d5e4f3", "token expired, token 3f9a8b7c6d5e4f3"},
     };
     for (const Row& r : rows)
         EXPECT_EQ(redactSecrets(r.in), r.out) << r.in;
