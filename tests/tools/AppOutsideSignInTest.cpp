@@ -87,6 +87,9 @@ TEST(OutsideSignIn, AnAccountIsThePersonTheProviderNamesWhicheverTokenComes)
         {"no token", std::nullopt, "zz", "", 15362, 0, "登录凭证验证失败，请重新登录"},
         {"a token too long to be one", std::nullopt, "voxly", std::string(5000, 'v'), 15362, 0, "登录凭证验证失败，请重新登录"},
         {"a binding of a token no one issued", 10002, "zz", "ZZX" + kApp, 15362, 0, "登录凭证验证失败，请重新登录"},
+        {"a ZZ token issued to another app", std::nullopt, "zz", zmr::ZZServer::tokenFor("777"), 15362, 0, "登录凭证验证失败，请重新登录"},
+        {"a binding of another app's ZZ token", 10002, "zz", zmr::ZZServer::appTokenFor("777"), 15362, 0,
+         "登录凭证验证失败，请重新登录"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

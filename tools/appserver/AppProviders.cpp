@@ -130,6 +130,9 @@ AppProviders::Lookup AppProviders::personFor(const std::string& kind, const std:
     if (auto open = body.find('{'), close = body.rfind('}'); open != std::string_view::npos && close != std::string_view::npos && open < close)
         body = body.substr(open, close - open + 1);
     auto person = answer.status == 200 ? memberOf(body, member) : std::nullopt;
+    // A token ZZ issued to another app names its person to that app only.
+    if (kind == "zz" && person && memberOf(body, "client_id") != m_settings.zzClientId)
+        person.reset();
     if (!person || person->empty()) {
         lookup.outcome = Lookup::Outcome::Refused;
         return lookup;

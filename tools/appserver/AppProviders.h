@@ -5,7 +5,8 @@
 // answers the person's open id, the Voxly web servers'
 // "/oauth2/get_token_info" its uid. An outside account is keyed by that id,
 // never by the token's text: every sign-in and every road to a provider
-// hands out tokens of its own for the same person.
+// hands out tokens of its own for the same person. A ZZ token counts only
+// when ZZ says it was issued to this app (its client id).
 //
 // A lookup is bounded: a short connect and read time each, a few seconds
 // in all, and a small answer; a longer or larger one counts as no answer.
@@ -21,6 +22,7 @@ struct AppProviderSettings {
     std::string caFile; // PEM file of the CAs to trust instead of the system's; empty: the system's
     int connectSeconds = 3;
     int readSeconds = 5;
+    std::string zzClientId = "101452831"; // the app's own id at ZZ
 };
 
 class AppProviders {
@@ -30,7 +32,7 @@ public:
     struct Lookup {
         enum class Outcome {
             Person,        // `person` holds the provider's id of the token's person
-            Refused,       // the provider does not know the token
+            Refused,       // the provider does not know the token, or it is another app's
             Unreachable,   // no usable answer in time
             NotConfigured, // no address for this provider
         } outcome = Outcome::NotConfigured;

@@ -2,6 +2,7 @@
 //
 //   appserver [--port N] [--db PATH] [--seed-demo] [--demo-album DIR]
 //             [--zz-server URL] [--voxly-server URL] [--provider-ca FILE]
+//             [--zz-app-id ID]
 //
 // --port 0 picks a free port. The first line on standard output is
 // "appserver listening on http://127.0.0.1:<port>/api"; the server runs
@@ -33,6 +34,7 @@ constexpr const char* kHelp =
     "  --zz-server URL     the ZZ servers (https://host:port) that say whom a ZZ token belongs to\n"
     "  --voxly-server URL  the Voxly web servers that say whom a Voxly token belongs to\n"
     "  --provider-ca FILE  trust the CAs in this PEM file for those servers instead of the system's\n"
+    "  --zz-app-id ID      the app's client id at ZZ; a ZZ token issued to another is refused (default 101452831)\n"
     "  --help              print this help and exit\n"
     "\n"
     "The first line printed is \"appserver listening on URL\", URL being the API address.\n"
@@ -57,7 +59,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
         bool takesValue = false;
-        for (const char* option : {"--port", "--db", "--demo-album", "--zz-server", "--voxly-server", "--provider-ca"})
+        for (const char* option : {"--port", "--db", "--demo-album", "--zz-server", "--voxly-server", "--provider-ca", "--zz-app-id"})
             takesValue = takesValue || std::strcmp(argv[i], option) == 0;
         if (takesValue && !hasValue) {
             std::fprintf(stderr, "appserver: %s needs a value (see appserver --help)\n", argv[i]);
@@ -91,6 +93,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "appserver: cannot read %s\n", providers.caFile.c_str());
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--zz-app-id") == 0) {
+            providers.zzClientId = argv[++i];
         } else {
             std::fprintf(stderr, "appserver: unknown option %s (see appserver --help)\n", argv[i]);
             return 2;
