@@ -12,9 +12,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <httplib.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -180,6 +185,85 @@ TEST(OutsideSignIn, WithoutAUsableAnswerNothingIsMadeOrChanged)
         EXPECT_FALSE(store->user(demo.uid)->voxlyToken) << "nothing bound";
     }
     std::filesystem::remove(otherCA);
+}
+
+// As many sign-ins as the server has workers wait on a provider that accepts
+// and never answers: everybody else is answered as promptly as ever, the
+// lookups past their bound are refused at once, and a stop ends the rest.
+TEST(OutsideSignIn, LookupsWaitingOnAHungProviderStallNobodyElse)
+{
+    using Clock = std::chrono::steady_clock;
+    auto waitFor = [](const std::function<bool()>& condition) {
+        for (auto deadline = Clock::now() + std::chrono::seconds(30); !condition() && Clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return condition();
+    };
+    zmr::FaultServer silent(zmr::FaultServer::Fault::Silent);
+    ASSERT_TRUE(silent.isRunning());
+    auto store = openStore();
+    ASSERT_TRUE(store && store->seedDemo());
+    std::mutex mutex; // guards answers
+    std::vector<std::pair<std::string, Clock::duration>> answers;
+    struct Joined {
+        std::vector<std::thread> threads;
+        ~Joined()
+        {
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+    } senders; // ended by the server's stop, which comes first
+    // Far longer than the test takes, so that no lookup ends on its own.
+    zmr::AppProviderSettings settings{"", silent.url(""), "", 3, 30};
+    zmr::AppServer server(store, settings);
+    ASSERT_TRUE(server.start(0));
+    auto signIn = [&] {
+        senders.threads.emplace_back([&] {
+            httplib::Client client("127.0.0.1", server.port());
+            client.set_read_timeout(60, 0);
+            auto sent = Clock::now();
+            auto answer = client.Post("/api", httplib::Params{{"config", "config_zmr"}, {"taskType", "ZMRVoxlyLoginTask"},
+                                                             {"zmr-token", zmr::VoxlyWebServer::freshToken()}});
+            std::lock_guard lock(mutex);
+            answers.emplace_back(answer ? answer->body : "(no answer)", Clock::now() - sent);
+        });
+    };
+    // As many as the bound lets wait, as many as the workers; one at a time,
+    // as a burst of connections could outrun the server's accepting them.
+    const std::string lookup = "/oauth2/get_token_info";
+    for (int i = 1; i <= settings.maxLookups; ++i) {
+        signIn();
+        ASSERT_TRUE(waitFor([&] { return silent.count(lookup) == static_cast<std::size_t>(i); })) << i;
+    }
+
+    httplib::Client other("127.0.0.1", server.port());
+    other.set_read_timeout(60, 0);
+    std::pair<const char*, httplib::Params> requests[] = {
+        {"a password sign-in", {{"config", "config_zmr"}, {"taskType", "ZMRLoginTask"}, {"auth-account", "demo"}, {"auth-password", "demo-password"}}},
+        {"a feed", {{"config", "config_zmr"}, {"taskType", "ZMRFeedsTask"}}},
+    };
+    for (const auto& [name, params] : requests) {
+        SCOPED_TRACE(name);
+        auto sent = Clock::now();
+        auto answer = other.Post("/api", params);
+        auto took = Clock::now() - sent;
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(member(answer->body, "error-code"), "0") << answer->body;
+        EXPECT_LT(took, std::chrono::seconds(1)) << "it waited for the lookups";
+    }
+
+    // One more is refused at once, not asked about; the others still wait.
+    signIn();
+    EXPECT_TRUE(waitFor([&] { std::lock_guard lock(mutex); return !answers.empty(); }));
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(member(answers[0].first, "error-code"), "15362") << answers[0].first;
+        EXPECT_LT(answers[0].second, std::chrono::seconds(1)) << "refused only after waiting";
+    }
+    EXPECT_EQ(silent.count(lookup), static_cast<std::size_t>(settings.maxLookups));
+    auto stopping = Clock::now();
+    server.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for the lookups";
 }
 
 // A file of the layout before persons were kept: each outside account there

@@ -41,10 +41,19 @@ struct Exchange {
     std::string body;
 };
 
+// Whatever stops a lookup early: the providers' stop, and the condition
+// every waiting lookup watches. The mutex guards `stopping` and each
+// exchange's own end.
+struct Stopper {
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    const bool& stopping;
+};
+
 // One request to `origin`, bounded in time (a watchdog ends the connection
-// when the whole exchange outlasts connect and read time together) and in
-// the size of the answer.
-Exchange ask(const AppProviderSettings& settings, const std::string& origin, httplib::Request request)
+// when the whole exchange outlasts connect and read time together, or at
+// the stop) and in the size of the answer.
+Exchange ask(const AppProviderSettings& settings, const std::string& origin, httplib::Request request, Stopper stopper)
 {
     Exchange out;
     httplib::Client client(origin);
@@ -65,21 +74,27 @@ Exchange ask(const AppProviderSettings& settings, const std::string& origin, htt
         out.body.append(data, length);
         return true;
     };
-    std::mutex mutex; // guards finished
-    std::condition_variable ended;
     bool finished = false;
     std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
+        std::unique_lock lock(stopper.mutex);
         auto limit = std::chrono::seconds(settings.connectSeconds + settings.readSeconds);
-        if (!ended.wait_for(lock, limit, [&] { return finished; }))
+        if (stopper.changed.wait_for(lock, limit, [&] { return finished || stopper.stopping; }) && finished)
+            return;
+        // A stop that comes before the request holds its connection ends
+        // nothing, so it is repeated until the exchange gives up.
+        while (!finished) {
+            lock.unlock();
             client.stop();
+            lock.lock();
+            stopper.changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; });
+        }
     });
     httplib::Result result = client.send(request);
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(stopper.mutex);
         finished = true;
     }
-    ended.notify_all();
+    stopper.changed.notify_all();
     watchdog.join();
     if (!result || tooLarge)
         return out;
@@ -100,7 +115,7 @@ const std::string& AppProviders::address(const std::string& kind) const
     return none;
 }
 
-AppProviders::Lookup AppProviders::personFor(const std::string& kind, const std::string& token) const
+AppProviders::Lookup AppProviders::personFor(const std::string& kind, const std::string& token)
 {
     Lookup lookup;
     const std::string& origin = address(kind);
@@ -120,7 +135,23 @@ AppProviders::Lookup AppProviders::personFor(const std::string& kind, const std:
         member = "uid";
     }
     request.set_header("Accept", "application/json");
-    Exchange answer = ask(m_settings, origin, std::move(request));
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping) {
+            lookup.outcome = Lookup::Outcome::Unreachable;
+            return lookup;
+        }
+        if (m_waiting >= m_settings.maxLookups) {
+            lookup.outcome = Lookup::Outcome::Busy;
+            return lookup;
+        }
+        ++m_waiting;
+    }
+    Exchange answer = ask(m_settings, origin, std::move(request), {m_mutex, m_changed, m_stopping});
+    {
+        std::lock_guard lock(m_mutex);
+        --m_waiting;
+    }
     if (!answer.answered || answer.status >= 500) {
         lookup.outcome = Lookup::Outcome::Unreachable;
         return lookup;
@@ -140,6 +171,21 @@ AppProviders::Lookup AppProviders::personFor(const std::string& kind, const std:
     lookup.outcome = Lookup::Outcome::Person;
     lookup.person = *person;
     return lookup;
+}
+
+void AppProviders::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+}
+
+void AppProviders::resume()
+{
+    std::lock_guard lock(m_mutex);
+    m_stopping = false;
 }
 
 }

@@ -107,6 +107,8 @@ const Failure kVoxlyHeld{15367, "该Voxly账号已绑定其他账户"};
 const Failure kZZHeld{15367, "该ZZ账号已绑定其他账户"};
 const Failure kNoVoxly{15368, "服务器未接入Voxly，无法用Voxly登录或绑定"};
 const Failure kNoZZ{15368, "服务器未接入ZZ，无法用ZZ登录或绑定"};
+// Threads for everything but provider lookups.
+constexpr std::size_t kWorkers = 8;
 // No provider issues tokens longer than this; a longer one is not asked about.
 constexpr std::size_t kMaxOutsideToken = 1024;
 
@@ -125,7 +127,12 @@ AppServer::~AppServer()
 bool AppServer::start(int port)
 {
     m_server = std::make_unique<httplib::Server>();
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(8); };
+    m_providers.resume();
+    // A request waiting on a provider holds its thread; the lookups' bound
+    // keeps as many threads beside the workers, so those are never all held.
+    m_server->new_task_queue = [threads = kWorkers + static_cast<std::size_t>(std::max(0, m_providers.maxLookups()))] {
+        return new httplib::ThreadPool(threads);
+    };
     m_server->set_keep_alive_timeout(2);
     // Answers go out in more than one write; without this each waits for
     // the client's delayed acknowledgement.
@@ -191,6 +198,7 @@ std::size_t AppServer::heldRequests() const
 void AppServer::stop()
 {
     release(); // a held answer would keep the server from stopping
+    m_providers.stop(); // and so would a lookup waiting on a provider
     if (m_server)
         m_server->stop();
     if (m_thread.joinable())

@@ -20,7 +20,10 @@
 // provider refuses, or no answer from it, is error 15362; a binding of a
 // person another account holds is 15367, "该Voxly账号已绑定其他账户" or
 // "该ZZ账号已绑定其他账户"; with no address for the provider, 15368.
-// Neither changes anything.
+// Neither changes anything. Lookups wait on threads of their own: a
+// provider that hangs never holds the workers that answer everything
+// else, a lookup past their bound is refused at once (15362), and a stop
+// ends the waiting ones.
 //
 // Crash reports posted to "/crash" are kept in memory (and printed to
 // standard error as one line each) for tests to read, as are the push
@@ -52,7 +55,8 @@ public:
 
     // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of
     // its own; false when the port cannot be bound. Returns once it serves,
-    // so a stop() at any moment after ends it.
+    // so a stop() at any moment after ends it, whatever answers wait on a
+    // provider.
     bool start(int port);
     void stop();
     int port() const { return m_port; }
@@ -80,7 +84,7 @@ public:
 
 private:
     std::shared_ptr<AppStore> m_store;
-    const AppProviders m_providers;
+    AppProviders m_providers;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
