@@ -155,26 +155,14 @@ TEST(OutsideSignIn, AnAccountNobodyFinishedGivesItsPersonUpToABinding)
          Then::Holds},
         {"a portrait", "voxly", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.setUserLook(account, "/images/me.png", 0, 0)); },
          Then::Holds},
-        {"a post", "voxly",
-         [](zmr::AppStore& store, long long account) {
-             zmr::AppPost post;
-             post.uid = account;
-             post.body = "第一单";
-             ASSERT_TRUE(store.addPost(post, 0));
-         },
+        {"a post", "voxly", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.addPost({.uid = account, .body = "第一单"}, 0)); },
          Then::Holds},
         {"a comment", "zz", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.addComment(account, 1, 0, "好")); }, Then::Holds},
         {"a like", "voxly", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.setLike(account, 1, true)); }, Then::Holds},
         {"a follow", "zz", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.setFollowing(account, 10001, true)); }, Then::Holds},
         {"a follower", "voxly", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.setFollowing(10002, account, true)); },
          Then::Holds},
-        {"a ledger entry", "zz",
-         [](zmr::AppStore& store, long long account) {
-             zmr::AppBook book;
-             book.uid = account;
-             book.title = "早饭";
-             ASSERT_TRUE(store.addBook(book));
-         },
+        {"a ledger entry", "zz", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.addBook({.uid = account, .title = "早饭"})); },
          Then::Holds},
         {"points spent", "voxly",
          [](zmr::AppStore& store, long long account) {
