@@ -75,6 +75,7 @@ TEST(OutsideSignIn, AnAccountIsThePersonTheProviderNamesWhicheverTokenComes)
         long long code;
         long long auth; // with code 0
         const char* error = "";
+        std::function<void(long long made)> before = nullptr;
     } rows[] = {
         {"demo binds Voxly", 10001, "voxly", firstGrant, 0, 10001},
         {"another grant signs demo in", std::nullopt, "voxly", zmr::VoxlyWebServer::freshToken(), 0, 10001},
@@ -83,8 +84,12 @@ TEST(OutsideSignIn, AnAccountIsThePersonTheProviderNamesWhicheverTokenComes)
         {"the ZZ app's token is that person's", std::nullopt, "zz", zmr::ZZServer::appTokenFor(kApp), 0, kNew},
         {"and ZZ Browser's", std::nullopt, "zz", zmr::ZZServer::browserTokenFor(kApp), 0, kNew},
         {"the account binds its own person again", kNew, "zz", zmr::ZZServer::tokenFor(kApp), 0, kNew},
-        {"demo cannot bind the ZZ person another account holds", 10001, "zz", zmr::ZZServer::appTokenFor(kApp), 15367, 0,
-         "该ZZ账号已绑定其他账户"},
+        {"demo cannot bind the ZZ person another account holds once it has a nickname", 10001, "zz",
+         zmr::ZZServer::appTokenFor(kApp), 15367, 0, "该ZZ账号已绑定其他账户",
+         [&](long long account) {
+             zmr::AppUser named;
+             ASSERT_EQ(store->updateProfile(account, {"ZZ老朋友", 0, "", "", "", ""}, named), zmr::AppStore::Outcome::Ok);
+         }},
         {"anqi cannot bind demo's Voxly person", 10002, "voxly", zmr::VoxlyWebServer::freshToken(), 15367, 0,
          "该Voxly账号已绑定其他账户"},
         {"a Voxly token no one issued", std::nullopt, "voxly", "2.00made-up", 15362, 0, "登录凭证验证失败，请重新登录"},
@@ -99,6 +104,8 @@ TEST(OutsideSignIn, AnAccountIsThePersonTheProviderNamesWhicheverTokenComes)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::optional<long long> binder = row.binder == kNew ? std::optional(made) : row.binder;
+        if (row.before)
+            row.before(made);
         std::string answer = sendToken(server, *store, row.kind, row.token, binder);
         ASSERT_EQ(member(answer, "error-code"), std::to_string(row.code)) << answer;
         if (row.code != 0) {
@@ -126,6 +133,87 @@ TEST(OutsideSignIn, AnAccountIsThePersonTheProviderNamesWhicheverTokenComes)
     ASSERT_TRUE(zz);
     EXPECT_EQ(zz->zzToken, zmr::ZZServer::tokenFor(kApp));
     EXPECT_FALSE(store->user(made + 1)) << "a refused sign-in makes nobody";
+}
+
+// An outside sign-in the person left unfinished (no nickname, nothing of
+// their own) does not keep their identity from the account they bind it to:
+// it moves there, the unfinished account goes with its sessions, and the
+// next sign-in reaches the binder. An account that became anyone's keeps it.
+TEST(OutsideSignIn, AnAccountNobodyFinishedGivesItsPersonUpToABinding)
+{
+    ASSERT_TRUE(standInProviders().isRunning());
+    enum class Then { Moves, MovesAndKeepsTheOther, Holds };
+    using Activity = std::function<void(zmr::AppStore&, long long account)>;
+    struct Row {
+        const char* name;
+        const char* kind;
+        Activity activity;
+        Then then;
+    } rows[] = {
+        {"a ZZ sign-in withdrawn", "zz", nullptr, Then::Moves},
+        {"a Voxly sign-in withdrawn", "voxly", nullptr, Then::Moves},
+        {"one that also holds a Voxly person keeps that one", "zz",
+         [](zmr::AppStore& store, long long account) { ASSERT_EQ(store.bindExternalPerson(account, "voxly", "5800000077", "vx-77"), zmr::AppStore::BindOutcome::Ok); },
+         Then::MovesAndKeepsTheOther},
+        {"a nickname", "zz",
+         [](zmr::AppStore& store, long long account) {
+             zmr::AppUser named;
+             ASSERT_EQ(store.updateProfile(account, {"新来的小林", 0, "", "", "", ""}, named), zmr::AppStore::Outcome::Ok);
+         },
+         Then::Holds},
+        {"a portrait", "voxly", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.setUserLook(account, "/images/me.png", 0, 0)); },
+         Then::Holds},
+        {"a post", "voxly", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.addPost({.uid = account, .body = "第一单"}, 0)); },
+         Then::Holds},
+        {"a comment", "zz", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.addComment(account, 1, 0, "好")); }, Then::Holds},
+        {"a like", "voxly", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.setLike(account, 1, true)); }, Then::Holds},
+        {"a follow", "zz", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.setFollowing(account, 10001, true)); }, Then::Holds},
+        {"a follower", "voxly", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.setFollowing(10002, account, true)); },
+         Then::Holds},
+        {"a ledger entry", "zz", [](zmr::AppStore& store, long long account) { ASSERT_TRUE(store.addBook({.uid = account, .title = "早饭"})); },
+         Then::Holds},
+        {"points spent", "voxly",
+         [](zmr::AppStore& store, long long account) {
+             auto prize = store.addPrize({0, "杯子", "", 10, 5, 5, 0, 4102444800, ""});
+             ASSERT_TRUE(prize && store.addPoints(account, 10));
+             long long balance = -1;
+             ASSERT_EQ(store.exchangePrize(account, *prize, "家", 1, balance), zmr::AppStore::PrizeOutcome::Ok);
+             ASSERT_EQ(balance, 0);
+         },
+         Then::Holds},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto store = openStore();
+        ASSERT_TRUE(store && store->seedDemo());
+        zmr::AppServer server(store, standInProviders().settings());
+        auto token = [&] { return std::string(row.kind) == "zz" ? zmr::ZZServer::appTokenFor(kApp) : zmr::VoxlyWebServer::freshToken(); };
+        std::string first = sendToken(server, *store, row.kind, token());
+        ASSERT_EQ(member(first, "error-code"), "0") << first;
+        long long account = std::stoll(member(first, "auth"));
+        std::string session = member(first, "auth-token");
+        ASSERT_GT(account, 10013);
+        if (row.activity)
+            row.activity(*store, account);
+        std::string bound = sendToken(server, *store, row.kind, token(), 10001);
+        std::string again = sendToken(server, *store, row.kind, token());
+        if (row.then == Then::Holds) {
+            EXPECT_EQ(member(bound, "error-code"), "15367") << bound;
+            EXPECT_EQ(member(again, "auth"), std::to_string(account));
+            continue;
+        }
+        EXPECT_EQ(member(bound, "error-code"), "0") << bound;
+        EXPECT_EQ(member(again, "auth"), "10001") << again;
+        auto left = store->user(account);
+        if (row.then == Then::Moves) {
+            EXPECT_FALSE(left) << "retired";
+            EXPECT_FALSE(store->tokenOwner(session.substr(1, session.size() - 2))) << "its session ends";
+        } else {
+            ASSERT_TRUE(left);
+            EXPECT_FALSE(left->zzToken);
+            EXPECT_EQ(left->voxlyToken, "vx-77");
+        }
+    }
 }
 
 // Whatever stands between the server and its answer, the token is refused
@@ -268,46 +356,76 @@ TEST(OutsideSignIn, LookupsWaitingOnAHungProviderStallNobodyElse)
 
 // A file of the layout before persons were kept: each outside account there
 // holds a token. The person behind that very token takes it over, and from
-// then on comes back to it by any grant or road; the file is kept.
+// then on comes back to it by any grant or road; the file is kept. A person
+// no account holds yet is first looked for among the old tokens, so that
+// the first token by another road finds the old account too; an old token
+// the provider no longer knows leaves a new account, which the owner's
+// binding then takes over.
 TEST(OutsideSignIn, AnOlderFilesAccountsAreTheirPeoplesOnceTheirTokenComesBack)
 {
     ASSERT_TRUE(standInProviders().isRunning());
     std::string path = (std::filesystem::temp_directory_path() / ("zmr-tokens-" + std::to_string(getpid()) + ".db")).string();
     const std::string oldVoxly = zmr::VoxlyWebServer::freshToken();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    std::string sql = "CREATE TABLE users (uid INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT UNIQUE, salt TEXT,"
-                      " password TEXT, nick TEXT UNIQUE, voxly TEXT UNIQUE, zz TEXT UNIQUE, logo TEXT NOT NULL DEFAULT '',"
-                      " latitude REAL NOT NULL DEFAULT 0, longitude REAL NOT NULL DEFAULT 0, points INTEGER NOT NULL DEFAULT 0,"
-                      " age INTEGER NOT NULL DEFAULT 0, constellation TEXT NOT NULL DEFAULT '', job TEXT NOT NULL DEFAULT '',"
-                      " city TEXT NOT NULL DEFAULT '');"
-                      "INSERT INTO users (uid, account, nick, zz) VALUES (10020, 'zz_1a2b', '老朋友', '" + zmr::ZZServer::tokenFor(kApp) + "');"
-                      "INSERT INTO users (uid, account, nick, voxly) VALUES (10021, 'voxly_3c4d', '老邻居', '" + oldVoxly + "');"
-                      "PRAGMA user_version = 2;";
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    {
-        auto store = openStore(path);
-        ASSERT_TRUE(store);
-        zmr::AppServer server(store, standInProviders().settings());
-        struct Row {
-            const char* kind;
-            std::string token;
-            long long auth;
-        } rows[] = {
-            {"zz", zmr::ZZServer::tokenFor(kApp), 10020},
-            {"zz", zmr::ZZServer::appTokenFor(kApp), 10020},
-            {"voxly", oldVoxly, 10021},
-            {"voxly", zmr::VoxlyWebServer::freshToken(), 10021},
-        };
-        for (const Row& row : rows) {
-            SCOPED_TRACE(row.token);
-            std::string answer = sendToken(server, *store, row.kind, row.token);
-            EXPECT_EQ(member(answer, "auth"), std::to_string(row.auth)) << answer;
+    constexpr long long kNew = -1; // a new account
+    struct Step {
+        const char* kind;
+        std::string token;
+        long long auth;
+        std::optional<long long> binder = std::nullopt; // else a sign-in
+    };
+    struct File {
+        const char* name;
+        std::string users; // values of (uid, account, nick, zz, voxly)
+        std::vector<Step> steps;
+    } files[] = {
+        {"outside accounts come back by their tokens",
+         "(10020, 'zz_1a2b', '老朋友', '" + zmr::ZZServer::tokenFor(kApp) + "', NULL), (10021, 'voxly_3c4d', '老邻居', NULL, '" + oldVoxly + "')",
+         {{"zz", zmr::ZZServer::tokenFor(kApp), 10020},
+          {"zz", zmr::ZZServer::appTokenFor(kApp), 10020},
+          {"voxly", oldVoxly, 10021},
+          {"voxly", zmr::VoxlyWebServer::freshToken(), 10021}}},
+        {"demo bound ZZ and Voxly: another road first",
+         "(10001, 'demo', '演示用户', '" + zmr::ZZServer::tokenFor(kApp) + "', '" + zmr::VoxlyWebServer::freshToken() + "')",
+         {{"zz", zmr::ZZServer::appTokenFor(kApp), 10001},
+          {"voxly", zmr::VoxlyWebServer::freshToken(), 10001},
+          {"zz", zmr::ZZServer::browserTokenFor(kApp), 10001}}},
+        {"demo's Voxly token the provider no longer knows", "(10001, 'demo', '演示用户', NULL, '2.00expired')",
+         {{"voxly", zmr::VoxlyWebServer::freshToken(), kNew},
+          {"voxly", zmr::VoxlyWebServer::freshToken(), 10001, 10001},
+          {"voxly", zmr::VoxlyWebServer::freshToken(), 10001}}},
+    };
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        std::string sql = "CREATE TABLE users (uid INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT UNIQUE, salt TEXT,"
+                          " password TEXT, nick TEXT UNIQUE, voxly TEXT UNIQUE, zz TEXT UNIQUE, logo TEXT NOT NULL DEFAULT '',"
+                          " latitude REAL NOT NULL DEFAULT 0, longitude REAL NOT NULL DEFAULT 0, points INTEGER NOT NULL DEFAULT 0,"
+                          " age INTEGER NOT NULL DEFAULT 0, constellation TEXT NOT NULL DEFAULT '', job TEXT NOT NULL DEFAULT '',"
+                          " city TEXT NOT NULL DEFAULT '');"
+                          "INSERT INTO users (uid, account, nick, zz, voxly) VALUES " + file.users + ";"
+                          "PRAGMA user_version = 2;";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        {
+            auto store = openStore(path);
+            ASSERT_TRUE(store);
+            zmr::AppServer server(store, standInProviders().settings());
+            for (const Step& step : file.steps) {
+                SCOPED_TRACE(step.token);
+                std::string answer = sendToken(server, *store, step.kind, step.token, step.binder);
+                ASSERT_EQ(member(answer, "error-code"), "0") << answer;
+                if (step.auth == kNew)
+                    EXPECT_GT(std::stoll(member(answer, "auth")), 10001) << answer;
+                else
+                    EXPECT_EQ(member(answer, "auth"), std::to_string(step.auth)) << answer;
+            }
+            for (auto [uid, nick] : {std::pair(10020, "老朋友"), std::pair(10021, "老邻居"), std::pair(10001, "演示用户")}) {
+                if (auto user = store->user(uid))
+                    EXPECT_EQ(user->nick, nick);
+            }
         }
-        EXPECT_EQ(store->user(10020)->nick, "老朋友");
-        EXPECT_EQ(store->user(10021)->nick, "老邻居");
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(path + suffix);
     }
-    for (const char* suffix : {"", "-wal", "-shm"})
-        std::filesystem::remove(path + suffix);
 }

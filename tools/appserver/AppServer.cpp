@@ -325,7 +325,8 @@ std::string AppServer::answer(const std::string& formBody, std::string origin)
         auto person = outsidePerson(kind, token);
         if (auto* failure = std::get_if<Failure>(&person))
             return fail(*failure);
-        auto user = m_store->userForExternalPerson(kind, std::get<std::string>(person), token);
+        auto user = m_store->userForExternalPerson(kind, std::get<std::string>(person), token,
+                                                   [&](const std::string& old) { return m_providers.personFor(kind, old); });
         if (!user)
             return fail(kServerError);
         return signedIn(*user, m_store->issueToken(user->uid));

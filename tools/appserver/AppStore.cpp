@@ -232,8 +232,11 @@ bool AppStore::openPersonColumns()
     // columns are matched once, when the person behind the token comes.
     if (!present && (!exec("ALTER TABLE users ADD COLUMN voxly_person TEXT") || !exec("ALTER TABLE users ADD COLUMN zz_person TEXT")))
         return false;
+    // An old row's token the provider refused, or whose person another
+    // account held when asked, is kept here so that it is asked once.
     return exec("CREATE UNIQUE INDEX IF NOT EXISTS users_voxly_person ON users (voxly_person)") &&
-           exec("CREATE UNIQUE INDEX IF NOT EXISTS users_zz_person ON users (zz_person)");
+           exec("CREATE UNIQUE INDEX IF NOT EXISTS users_zz_person ON users (zz_person)") &&
+           exec("CREATE TABLE IF NOT EXISTS old_tokens_asked (kind TEXT NOT NULL, token TEXT NOT NULL, PRIMARY KEY (kind, token))");
 }
 
 std::optional<long long> AppStore::externalHolder(const std::string& kind, const std::string& person, const std::string& token)
@@ -259,10 +262,83 @@ bool AppStore::holdExternal(long long uid, const std::string& kind, const std::s
     return last.bind(1, token).bind(2, uid).run();
 }
 
-std::optional<AppUser> AppStore::userForExternalPerson(const std::string& kind, const std::string& person, const std::string& token)
+void AppStore::resolveOldTokens(const std::string& kind, const OldTokenLookup& lookup)
+{
+    std::vector<std::string> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        SqlQuery old(m_db, "SELECT " + kind + " FROM users WHERE " + kind + " IS NOT NULL AND " + kind +
+                               "_person IS NULL AND NOT EXISTS (SELECT 1 FROM old_tokens_asked a WHERE a.kind = ? AND a.token = users." +
+                               kind + ") ORDER BY uid");
+        old.bind(1, kind);
+        while (old.row())
+            pending.push_back(old.text(0));
+    }
+    for (const std::string& token : pending) {
+        AppProviders::Lookup answer = lookup(token);
+        // A provider out of reach is asked again at the next new person.
+        if (answer.outcome != AppProviders::Lookup::Outcome::Person && answer.outcome != AppProviders::Lookup::Outcome::Refused)
+            return;
+        std::lock_guard lock(m_mutex);
+        if (answer.outcome == AppProviders::Lookup::Outcome::Person) {
+            SqlQuery take(m_db, "UPDATE users SET " + kind + "_person = ?1 WHERE " + kind + " = ?2 AND " + kind +
+                                    "_person IS NULL AND NOT EXISTS (SELECT 1 FROM users WHERE " + kind + "_person = ?1)");
+            if (take.bind(1, answer.person).bind(2, token).run() && sqlite3_changes(m_db) == 1)
+                continue;
+        }
+        SqlQuery asked(m_db, "INSERT OR IGNORE INTO old_tokens_asked (kind, token) VALUES (?, ?)");
+        asked.bind(1, kind).bind(2, token).run();
+    }
+}
+
+std::optional<bool> AppStore::isUnfinished(long long uid)
+{
+    // Only what an outside sign-in makes: no password, nickname or
+    // portrait, and nothing anyone could miss.
+    SqlQuery unfinished(m_db, "SELECT 1 FROM users u WHERE u.uid = ?1 AND u.password IS NULL AND COALESCE(u.nick, '') = ''"
+                              " AND u.logo = '' AND u.points = 0"
+                              " AND NOT EXISTS (SELECT 1 FROM posts WHERE uid = ?1) AND NOT EXISTS (SELECT 1 FROM comments WHERE uid = ?1)"
+                              " AND NOT EXISTS (SELECT 1 FROM likes WHERE uid = ?1)"
+                              " AND NOT EXISTS (SELECT 1 FROM follows WHERE uid = ?1 OR tuid = ?1)"
+                              " AND NOT EXISTS (SELECT 1 FROM books WHERE uid = ?1) AND NOT EXISTS (SELECT 1 FROM exchanges WHERE uid = ?1)");
+    if (unfinished.bind(1, uid).row())
+        return true;
+    return unfinished.ok() ? std::optional(false) : std::nullopt;
+}
+
+bool AppStore::releaseExternal(long long uid, const std::string& kind)
+{
+    SqlQuery release(m_db, "UPDATE users SET " + kind + " = NULL, " + kind + "_person = NULL WHERE uid = ?");
+    if (!release.bind(1, uid).run())
+        return false;
+    SqlQuery other(m_db, "SELECT 1 FROM users WHERE uid = ? AND COALESCE(voxly, voxly_person, zz, zz_person) IS NOT NULL");
+    if (other.bind(1, uid).row())
+        return true;
+    if (!other.ok())
+        return false;
+    // Nothing is left to sign in to it by: it goes, and so do its sessions.
+    for (const char* sql : {"DELETE FROM tokens WHERE uid = ?", "DELETE FROM follow_versions WHERE uid = ?", "DELETE FROM users WHERE uid = ?"}) {
+        SqlQuery remove(m_db, sql);
+        if (!remove.bind(1, uid).run())
+            return false;
+    }
+    return true;
+}
+
+std::optional<AppUser> AppStore::userForExternalPerson(const std::string& kind, const std::string& person, const std::string& token,
+                                                       const OldTokenLookup& lookup)
 {
     if ((kind != "voxly" && kind != "zz") || person.empty())
         return std::nullopt;
+    if (lookup) {
+        bool held = false;
+        {
+            std::lock_guard lock(m_mutex);
+            held = externalHolder(kind, person, token).has_value();
+        }
+        if (!held)
+            resolveOldTokens(kind, lookup);
+    }
     std::lock_guard lock(m_mutex);
     SqlTransaction transaction(m_db);
     if (!transaction)
@@ -290,8 +366,17 @@ AppStore::BindOutcome AppStore::bindExternalPerson(long long uid, const std::str
     SqlTransaction transaction(m_db);
     if (!transaction || !userByUid(uid))
         return BindOutcome::Failed;
-    if (auto holder = externalHolder(kind, person, token); holder && *holder != uid)
-        return BindOutcome::HeldByAnother;
+    if (auto holder = externalHolder(kind, person, token); holder && *holder != uid) {
+        // An account the person made by signing in and then left (a sign-in
+        // withdrawn, say) must not lock them out of their own identity.
+        auto unfinished = isUnfinished(*holder);
+        if (!unfinished)
+            return BindOutcome::Failed;
+        if (!*unfinished)
+            return BindOutcome::HeldByAnother;
+        if (!releaseExternal(*holder, kind))
+            return BindOutcome::Failed;
+    }
     return holdExternal(uid, kind, person, token) && transaction.commit() ? BindOutcome::Ok : BindOutcome::Failed;
 }
 

@@ -9,9 +9,11 @@
 // Pictures are kept as paths ("/images/NAME"); answers turn them into
 // absolute URLs on the origin the request reached (AppStoreWorld.cpp).
 
+#include "tools/appserver/AppProviders.h"
 #include "tools/appserver/AppStoreData.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,13 +103,24 @@ public:
     // with. Rows from before persons were kept hold only a token: the
     // person behind that very token takes such a row over when it comes.
     //
+    // Whom the provider says a token of such a row belongs to; called
+    // without the store held, as it waits on the provider.
+    using OldTokenLookup = std::function<AppProviders::Lookup(const std::string& token)>;
     // The user of the person, made on first sight without a nickname;
-    // nothing on failure.
-    std::optional<AppUser> userForExternalPerson(const std::string& kind, const std::string& person, const std::string& token);
+    // nothing on failure. Before one is made, the rows from before persons
+    // were kept are asked of the provider through `lookup` (each until
+    // the provider answers for it), so that an old account keeps its person whichever token
+    // comes first.
+    std::optional<AppUser> userForExternalPerson(const std::string& kind, const std::string& person, const std::string& token,
+                                                 const OldTokenLookup& lookup = {});
     enum class BindOutcome { Ok, HeldByAnother, Failed };
     // Binds the person to the user (in place of any other of that
     // provider). HeldByAnother, changing nothing, when another account
-    // holds the person.
+    // holds the person and has become someone's: it has a password, a
+    // nickname, a portrait, points or anything of its own (a post, comment,
+    // like, follow either way, ledger entry or exchange). An account nobody
+    // finished gives the person up instead; left with no outside person, it
+    // is retired: removed with its sign-ins.
     BindOutcome bindExternalPerson(long long uid, const std::string& kind, const std::string& person, const std::string& token);
 
     // A new sign-in token for the user.
@@ -219,6 +232,13 @@ private:
     // were kept that holds the token. With m_mutex held.
     std::optional<long long> externalHolder(const std::string& kind, const std::string& person, const std::string& token);
     bool holdExternal(long long uid, const std::string& kind, const std::string& person, const std::string& token);
+    // Records the people the provider names for the old rows' tokens; rows
+    // it refuses, or whose person another account holds, are not asked
+    // again. Without m_mutex held.
+    void resolveOldTokens(const std::string& kind, const OldTokenLookup& lookup);
+    // With m_mutex held; nothing when the store cannot tell.
+    std::optional<bool> isUnfinished(long long uid);
+    bool releaseExternal(long long uid, const std::string& kind);
     std::optional<std::string> openDataTables();
     bool openSocial();
     bool openWorld();
