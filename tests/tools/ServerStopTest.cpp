@@ -100,8 +100,10 @@ TEST(ServerStop, AStopEndsTheApplicationServerWhateverLookupsWait)
     ASSERT_TRUE(silent.isRunning());
     std::vector<std::thread> signIns;
     // Several sign-ins wait on a provider that never answers, each for far
-    // longer than the limit.
-    bool stopped = stopsWithin(APPSERVER_PATH, std::chrono::seconds(1), {"--voxly-server", silent.url("")}, [&](int port) {
+    // longer than the limit. A stop takes well under a second; the limit
+    // leaves room for a sanitized build on busy cores, and a stop that waits
+    // out the lookups' five-second read still fails it by far.
+    bool stopped = stopsWithin(APPSERVER_PATH, std::chrono::seconds(2), {"--voxly-server", silent.url("")}, [&](int port) {
         for (int i = 0; i < 3; ++i) {
             signIns.emplace_back([port, i] {
                 httplib::Client client("127.0.0.1", port);
