@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace pf {
 
@@ -229,11 +230,28 @@ bool isDefaultIgnorable(char32_t cp)
     return (cp >= 0x1BCA0 && cp <= 0x1BCA3) || (cp >= 0x1D173 && cp <= 0x1D17A) || (cp >= 0xE0000 && cp <= 0xE0FFF);
 }
 
+bool isCombiningMark(char32_t cp)
+{
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kMarks[] = {
+#include "platform/foundation/CombiningMarks.inc"
+    };
+    if (cp < kMarks[0].first)
+        return false;
+    // The first range that ends at or after `cp` holds it, if any does.
+    const Range* range = std::lower_bound(std::begin(kMarks), std::end(kMarks), cp,
+                                          [](const Range& r, char32_t c) { return r.last < c; });
+    return range != std::end(kMarks) && range->first <= cp;
+}
+
 bool isInvisibleText(std::string_view utf8)
 {
     for (std::size_t i = 0; i < utf8.size();) {
         char32_t cp = decodeOne(utf8, i);
-        if (!isUnicodeWhitespace(cp) && !isDefaultIgnorable(cp))
+        // Until a character shows, a mark has nothing to be drawn on.
+        if (!isUnicodeWhitespace(cp) && !isDefaultIgnorable(cp) && !isCombiningMark(cp))
             return false;
     }
     return true;

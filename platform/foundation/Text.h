@@ -97,9 +97,14 @@ std::string trimWhitespaceAndNewlines(std::string_view utf8);
 // the variation selectors, the Hangul fillers, the soft hyphen and the tags.
 // A renderer draws nothing for them.
 bool isDefaultIgnorable(char32_t cp);
-// `utf8` shows nothing: it is empty or holds only white space and
-// default-ignorable characters (as above). Invalid bytes count as shown.
-// A name that shows nothing names nobody, however many bytes it has.
+// Unicode's combining marks (general categories Mn, Mc and Me), such as the
+// acute accent U+0301 or the enclosing circle U+20DD: each is drawn on the
+// character before it, and without one it has nothing to show on.
+bool isCombiningMark(char32_t cp);
+// `utf8` shows nothing: it is empty or holds only white space,
+// default-ignorable characters and combining marks (as above), so no mark
+// has a base. Invalid bytes count as shown. A name that shows nothing names
+// nobody, however many bytes it has; "e" with U+0301 shows.
 bool isInvisibleText(std::string_view utf8);
 
 }

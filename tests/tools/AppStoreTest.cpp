@@ -4,6 +4,7 @@
 #include "framework/util/Pinyin.h"
 #include "tools/appserver/AppPictures.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/foundation/PercentEncode.h"
 #include "platform/graphics/ImageCodec.h"
 #include "tools/appserver/AppSeed.h"
 #include "tools/appserver/AppServer.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -26,6 +28,14 @@
 namespace {
 
 using zmr::test::member;
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
 
 long long secondsNow()
 {
@@ -322,6 +332,48 @@ TEST_F(SeededWorld, AProfileSentWithEmptyFieldsKeepsTheStoredOnes)
     EXPECT_EQ(member(*json, "logo"), "\"" + origin + "/images/9\"");
     for (auto [key, value] : {std::pair{"age", "31"}, {"job", "\"老师\""}, {"city", "\"上海\""}, {"constellation", "\"双鱼座\""}})
         EXPECT_EQ(member(*json, key), value) << key;
+}
+
+// A nickname that shows nothing would be a blank in every list, however
+// wide it is: a sign-up and a profile change refuse it with a code of their
+// own and store nothing. The profile change's answer is one object.
+TEST_F(SeededWorld, ANicknameThatShowsNothingIsRefusedOnSignUpAndProfileChange)
+{
+    zmr::AppServer server(store);
+    std::string session = "config=config_zmr&taskType=ZMRUpdateUserTask&auth-uid=10001&auth-token=" +
+                          store->issueToken(10001).value_or("");
+    const std::string demoNick = store->user(10001)->nick;
+    struct Row {
+        std::string nick;
+        const char* code;
+    } rows[] = {
+        {"\u200B\u2060", "15369"}, {"    ", "15369"}, {"\u0301\u0301", "15369"}, {"\u3000\uFEFF\u20DD\u0903", "15369"},
+        {"", "15369"}, {"abc", "15364"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(pf::percentEncode(row.nick));
+        std::string nick = "&zmr-nick=" + pf::percentEncode(row.nick);
+        std::string signUp = server.answer("config=config_zmr&taskType=ZMRRegisterTask&zmr-account=blank&zmr-password=secret1" + nick, origin);
+        EXPECT_EQ(member(signUp, "error-code"), row.code);
+        EXPECT_FALSE(store->checkPassword("blank", "secret1")) << "no account is made";
+        std::string change = server.answer(session + nick, origin);
+        EXPECT_EQ(member(change, "error-code"), row.code);
+        EXPECT_EQ(store->user(10001)->nick, demoNick);
+    }
+    EXPECT_EQ(member(server.answer(session + "&zmr-nick=%E2%80%8B", origin), "error"), "\"昵称不能为空白\"");
+
+    std::string named = "&zmr-nick=" + pf::percentEncode("e\u0301e\u0301\u5988");
+    EXPECT_EQ(member(server.answer("config=config_zmr&taskType=ZMRRegisterTask&zmr-account=accented&zmr-password=secret1" + named, origin),
+                     "error-code"), "0");
+    std::string changed = server.answer(session + "&zmr-nick=" + pf::percentEncode("\u5988e\u0301e\u0301"), origin);
+    auto answer = nlohmann::json::parse(changed, nullptr, false);
+    ASSERT_TRUE(answer.is_object()) << changed;
+    const auto& user = answer["user-results"];
+    ASSERT_TRUE(user.is_object()) << changed;
+    EXPECT_EQ(user.value("account", ""), store->user(10001)->account);
+    EXPECT_EQ(user.value("nick", ""), "\u5988e\u0301e\u0301");
+    for (const auto& [key, value] : user.items())
+        EXPECT_EQ(occurrences(changed, "\"" + key + "\":"), 1u) << key << " in " << changed;
 }
 
 // Users who come through the ZZ or Voxly app have no nickname until they

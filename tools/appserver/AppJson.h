@@ -24,6 +24,12 @@ std::string quote(const std::string& text);
 std::string number(double value);
 // Counts a Chinese character as two, as the nickname rule does.
 std::size_t nickWidth(const std::string& nick);
+// A nickname that shows nothing (pf::isInvisibleText: blanks, zero-width
+// characters, marks with no base) would be a blank in every list whatever
+// its width: a sign-up and a profile change refuse it, before its width is
+// looked at, with this code and text.
+inline constexpr long long kBlankNickCode = 15369;
+inline constexpr const char* kBlankNickText = "昵称不能为空白";
 
 // Members of one JSON object, in order.
 class JsonObject {

@@ -7,6 +7,7 @@
 #include "tools/appserver/AppServerSocial.h"
 #include "tools/appserver/AppServerWorld.h"
 #include "tools/appserver/AppStore.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/URL.h"
 
 #include <httplib.h>
@@ -98,6 +99,7 @@ const Failure kNickTaken{265, "昵称已存在，请尝试其他昵称"};
 const Failure kShortPassword{15361, "密码长度不小于6位"};
 const Failure kBadCredential{15362, "登录凭证验证失败，请重新登录"};
 const Failure kBadNick{15364, "昵称应在4~24个字符,一个汉字占2个字符"};
+const Failure kBlankNick{kBlankNickCode, kBlankNickText};
 const Failure kEmptyAccount{1, "登录名不能为空"};
 const Failure kUnknownTask{2, "未知的请求"};
 const Failure kBadConfig{3, "配置错误"};
@@ -284,6 +286,8 @@ std::string AppServer::answer(const std::string& formBody, std::string origin)
             return fail(kEmptyAccount);
         if (password.size() < 6)
             return fail(kShortPassword);
+        if (pf::isInvisibleText(nick))
+            return fail(kBlankNick);
         if (std::size_t width = nickWidth(nick); width < 4 || width > 24)
             return fail(kBadNick);
         AppUser user;

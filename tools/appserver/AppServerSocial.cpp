@@ -3,6 +3,7 @@
 #include "tools/appserver/AppJson.h"
 #include "tools/appserver/AppStore.h"
 #include "tools/appserver/AppPictures.h"
+#include "platform/foundation/Text.h"
 
 #include <httplib.h>
 
@@ -146,6 +147,8 @@ SocialAnswer updateUser(AppStore& store, long long uid, const Form& form, const 
 {
     AppStore::Profile profile;
     profile.nick = item(form, "zmr-nick").value_or("");
+    if (pf::isInvisibleText(profile.nick))
+        return failure(kBlankNickCode, kBlankNickText);
     if (std::size_t width = nickWidth(profile.nick); width < 4 || width > 24)
         return failure(15364, "昵称应在4~24个字符,一个汉字占2个字符");
     profile.age = integerItem(form, "zmr-age").value_or(0);
@@ -159,11 +162,11 @@ SocialAnswer updateUser(AppStore& store, long long uid, const Form& form, const 
     case AppStore::Outcome::NickTaken: return failure(15365, "昵称已存在，请尝试其他昵称");
     default: return kServerError;
     }
-    auto json = store.userJson(uid, uid, origin);
+    // The account travels with the owner's own profile, as in a sign-in answer.
+    auto json = store.userJson(uid, uid, origin, user.account);
     if (!json)
         return kServerError;
-    // The account travels with the owner's own profile, as in a sign-in answer.
-    return success({{"user-results", "{\"account\":" + quote(user.account) + "," + json->substr(1)}});
+    return success({{"user-results", *json}});
 }
 
 }

@@ -163,7 +163,10 @@ public:
                           long long limit, const std::string& origin);
     // The people who follow `uid`, latest first, as userJson sees them.
     AppListPage fans(long long uid, long long offset, long long limit, const std::string& origin);
-    std::optional<std::string> userJson(long long uid, std::optional<long long> viewer, const std::string& origin);
+    // With `account`, the object leads with it, as the owner's own profile
+    // is answered to a profile change.
+    std::optional<std::string> userJson(long long uid, std::optional<long long> viewer, const std::string& origin,
+                                        const std::optional<std::string>& account = std::nullopt);
     // Every prize by id, or only the one of `productId`.
     AppListPage prizes(std::optional<long long> productId, long long offset, long long limit, const std::string& origin);
     std::optional<std::string> prizeJson(long long pid, const std::string& origin);

@@ -255,7 +255,8 @@ bool AppStore::setPosition(long long uid, double latitude, double longitude)
     return update.bind(1, latitude).bind(2, longitude).bind(3, uid).run() && sqlite3_changes(m_db) == 1;
 }
 
-std::optional<std::string> AppStore::userJson(long long uid, std::optional<long long> viewer, const std::string& origin)
+std::optional<std::string> AppStore::userJson(long long uid, std::optional<long long> viewer, const std::string& origin,
+                                              const std::optional<std::string>& account)
 {
     std::lock_guard lock(m_mutex);
     SqlQuery row(m_db, "SELECT uid, nick, logo, latitude, longitude, age, constellation, job, city, points,"
@@ -268,6 +269,8 @@ std::optional<std::string> AppStore::userJson(long long uid, std::optional<long 
     if (!row.row())
         return std::nullopt;
     Object user;
+    if (account)
+        user.text("account", *account);
     user.integer("uid", row.integer(0));
     if (row.isNull(1))
         user.add("nick", "null");

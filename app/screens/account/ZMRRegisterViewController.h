@@ -46,8 +46,9 @@ public:
     // trimmed of blanks and line breaks at both ends, the password as typed.
     static Fields sentFields(const Fields& typed);
     // The message of the first rule `sent` breaks: an empty login name, a
-    // password under 6 characters, a nickname whose text length is not 4 to
-    // 24. Nothing when all pass.
+    // password under 6 characters, a nickname that shows nothing
+    // (pf::isInvisibleText) or whose text length is not 4 to 24. Nothing
+    // when all pass.
     static std::optional<std::string> refusal(const Fields& sent);
 
     const std::shared_ptr<pf::TextField>& accountField() const { return m_accountField; }

@@ -42,6 +42,11 @@ TEST(TextTrim, InvisibleTextHoldsOnlyBlanksAndCharactersThatShowNothing)
         {"\u3164\uFE00\uFE0F\uFEFF\uFFA0\uFFF0\uFFF8", true}, {"\uFFF9", false},
         {"\U0001BCA0\U0001BCA3\U0001D173\U0001D17A\U000E0000\U000E0FFF", true}, {"\U000E1000", false},
         {"\u200B\u200B\u5B89", false}, {"\xFF", false},
+        // Combining marks show only on a base: alone, or after blanks and
+        // ignorables, they show nothing.
+        {"\u0301", true}, {"\u200B\u2060", true}, {"\u0300\u036F", true}, {"\u02FF", false}, {"\u0370", false},
+        {"\u0903\u20DD\U0001D165\U000E0100", true}, {"\U0001E94A", true}, {"\U0001E94B", false},
+        {" \u200B\u0301\u20DD", true}, {"e\u0301", false}, {"\u0301e", false}, {"\u5C0F\u660E", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

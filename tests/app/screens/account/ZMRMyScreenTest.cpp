@@ -204,6 +204,8 @@ TEST_F(MyScreen, ThePlaceholderIsNeverSentAsThePortraitAndRefusalsKeepTheForm)
         {"abc", "昵称至少4个字符,或2个汉字"},
         {"一二三四五六七八九十壹贰叁", "昵称最多24个字符,或12个汉字"},
         {"   ", "请输入昵称"},
+        {"\u200B\u2060", "请输入昵称"},
+        {"\u0301", "请输入昵称"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.nick);

@@ -25,6 +25,9 @@ TEST(ZMRNickRule, TrimmedNamesCount4To24WithChineseCountingTwo)
     } rows[] = {
         {"", "请输入昵称", ""},
         {" \t\n\u3000 ", "请输入昵称", ""},
+        {"\u200B\u2060", "请输入昵称", "\u200B\u2060"}, // zero-width: counted, never shown
+        {" \u0301\u0301 ", "请输入昵称", "\u0301\u0301"}, // marks without a base
+        {"e\u0301e\u0301", nullptr, "e\u0301e\u0301"},
         {"abc", "昵称至少4个字符,或2个汉字", "abc"},
         {"  abc \n", "昵称至少4个字符,或2个汉字", "abc"},
         {"小a", "昵称至少4个字符,或2个汉字", "小a"},
