@@ -348,7 +348,7 @@ TEST_F(SeededWorld, ANicknameThatShowsNothingIsRefusedOnSignUpAndProfileChange)
         const char* code;
     } rows[] = {
         {"\u200B\u2060", "15369"}, {"    ", "15369"}, {"\u0301\u0301", "15369"}, {"\u3000\uFEFF\u20DD\u0903", "15369"},
-        {"", "15369"}, {"abc", "15364"},
+        {"", "15364"}, {"abc", "15364"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(pf::percentEncode(row.nick));

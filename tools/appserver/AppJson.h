@@ -27,7 +27,8 @@ std::size_t nickWidth(const std::string& nick);
 // A nickname that shows nothing (pf::isInvisibleText: blanks, zero-width
 // characters, marks with no base) would be a blank in every list whatever
 // its width: a sign-up and a profile change refuse it, before its width is
-// looked at, with this code and text.
+// looked at, with this code and text. An empty one is simply too short
+// (15364), as it always was.
 inline constexpr long long kBlankNickCode = 15369;
 inline constexpr const char* kBlankNickText = "昵称不能为空白";
 

@@ -286,7 +286,7 @@ std::string AppServer::answer(const std::string& formBody, std::string origin)
             return fail(kEmptyAccount);
         if (password.size() < 6)
             return fail(kShortPassword);
-        if (pf::isInvisibleText(nick))
+        if (!nick.empty() && pf::isInvisibleText(nick))
             return fail(kBlankNick);
         if (std::size_t width = nickWidth(nick); width < 4 || width > 24)
             return fail(kBadNick);

@@ -147,7 +147,7 @@ SocialAnswer updateUser(AppStore& store, long long uid, const Form& form, const 
 {
     AppStore::Profile profile;
     profile.nick = item(form, "zmr-nick").value_or("");
-    if (pf::isInvisibleText(profile.nick))
+    if (!profile.nick.empty() && pf::isInvisibleText(profile.nick))
         return failure(kBlankNickCode, kBlankNickText);
     if (std::size_t width = nickWidth(profile.nick); width < 4 || width > 24)
         return failure(15364, "昵称应在4~24个字符,一个汉字占2个字符");

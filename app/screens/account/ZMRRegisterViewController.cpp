@@ -33,8 +33,9 @@ std::optional<std::string> ZMRRegisterViewController::refusal(const Fields& sent
         return std::string("请输入登录名");
     if (pf::utf16Length(sent.password) < 6)
         return std::string("密码最少6位");
-    // The nickname screens' rule for a name that shows nothing.
-    if (pf::isInvisibleText(sent.nick))
+    // The nickname screens' rule for a name that shows nothing; an empty
+    // one is simply too short.
+    if (!sent.nick.empty() && pf::isInvisibleText(sent.nick))
         return std::string("请输入昵称");
     int nick = textLength(sent.nick);
     if (nick < 4 || nick > 24)

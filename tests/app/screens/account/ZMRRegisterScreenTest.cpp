@@ -33,7 +33,7 @@ TEST(ZMRRegisterRules, TheFirstBrokenRuleIsTheMessageAndBlanksAroundNamesAreNeit
         {{"ming", "      ", "小明"}, nullptr, {"ming", "      ", "小明"}}, // six blanks pass, sent as typed
         {{"ming", " 密码密码密 ", "小明"}, nullptr, {"ming", " 密码密码密 ", "小明"}},
         {{"ming", "密码密码密", "小明"}, "密码最少6位", {"ming", "密码密码密", "小明"}},
-        {{"ming", "secret", " \u3000"}, "请输入昵称", {"ming", "secret", ""}},
+        {{"ming", "secret", " \u3000"}, "昵称应在4~24个字符间", {"ming", "secret", ""}},
         {{"ming", "secret", "\u200B\u2060"}, "请输入昵称", {"ming", "secret", "\u200B\u2060"}},
         {{"ming", "secret", "\u0301\u20DD\u0301"}, "请输入昵称", {"ming", "secret", "\u0301\u20DD\u0301"}},
         {{"ming", "secret", "e\u0301e\u0301"}, nullptr, {"ming", "secret", "e\u0301e\u0301"}},
