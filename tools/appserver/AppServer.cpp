@@ -59,10 +59,10 @@ Form parseForm(const std::string& body)
 // rest, each once: the profile names the user id and nickname itself.
 std::string userJson(AppStore& store, const AppUser& user, const std::string& origin)
 {
+    if (auto profile = store.userJson(user.uid, user.uid, origin, user.account))
+        return *profile;
     Answer out;
     out.text("account", user.account);
-    if (auto profile = store.userJson(user.uid, user.uid, origin); profile && profile->size() > 2)
-        return out.json().substr(0, out.json().size() - 1) + "," + profile->substr(1);
     out.integer("uid", user.uid);
     // A user who has not chosen a nickname yet has none: null, never "".
     if (user.nick.empty())
