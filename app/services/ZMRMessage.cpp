@@ -33,6 +33,7 @@ constexpr CodeMessage messages[] = {
 };
 
 constexpr const char* notAnswered = "网络连接失败，请稍后重试";
+constexpr const char* serverFailed = "服务器出错，请稍后重试";
 
 bool isHttpLayerDomain(const std::string& domain)
 {
@@ -74,9 +75,13 @@ std::string ZMRMessage(const pf::Error& error)
         return notAnswered;
     if (auto status = ZMRServerFailedStatus(error.code)) {
         if (*status == 0)
-            return "服务器出错，请稍后重试";
+            return serverFailed;
         return "服务器出错（" + std::to_string(*status) + "），请稍后重试";
     }
+    // 0 is the server's success: a failure carrying it (a list answered
+    // with a JSON array) had no answer of the server's to tell.
+    if (error.code == 0 && error.description.empty())
+        return serverFailed;
     if (error.description.empty())
         return "操作失败，错误码：" + std::to_string(error.code);
     return error.description;

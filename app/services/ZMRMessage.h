@@ -15,7 +15,8 @@
 // "服务器出错（N），请稍后重试"; for an error of the HTTP layer itself (an
 // upload's transport failure) "网络连接失败，请稍后重试", never its own
 // text; else the error's own description, or when it has none a message
-// naming the code.
+// naming the code ("服务器出错，请稍后重试" for 0, the server's success,
+// which a failure never shows).
 std::string ZMRMessage(const pf::Error& error);
 
 // Seconds from 1970, either way, past which a time is no date the calendar

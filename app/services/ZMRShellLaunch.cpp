@@ -288,6 +288,13 @@ std::optional<std::string> ZMRShell::applicationOpenRootURL(pf::Application&, co
     auto root = rootViewController();
     if (!root)
         return std::string("there is no root screen to open it in");
+    // A URL of the root's own scheme whose path does not go below the
+    // root's names none of its screens: opened, it would only empty the root.
+    std::string own = "/" + root->alias();
+    std::string path = url.path();
+    if (root->url() && url.scheme() == root->url()->scheme()
+        && (path.rfind(own + "/", 0) != 0 || path.find_first_not_of('/', own.size()) == std::string::npos))
+        return "names no screen below \"" + own + "\"; the current screen stays";
     takeMissingScreenEntry();
     bool opened = root->openUrl(url, false);
     // A container opens what it can of a path and ends its levels where one
@@ -297,7 +304,6 @@ std::optional<std::string> ZMRShell::applicationOpenRootURL(pf::Application&, co
     if (opened)
         return std::nullopt;
     // The first path step names the screen entry the root looks for.
-    std::string path = url.path();
     std::size_t start = path.find_first_not_of('/');
     std::string first = start == std::string::npos ? "" : path.substr(start, path.find('/', start) - start);
     auto ui = config() ? config()->dictionary("ui") : nullptr;

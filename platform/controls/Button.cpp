@@ -284,4 +284,12 @@ void Button::setShowsTouchWhenHighlighted(bool shows)
     setNeedsDisplay();
 }
 
+void Button::setDimsWhenDisabled(bool dims)
+{
+    if (m_dimsWhenDisabled == dims)
+        return;
+    m_dimsWhenDisabled = dims;
+    setNeedsDisplay();
+}
+
 }

@@ -91,6 +91,15 @@ public:
     void setShowsTouchWhenHighlighted(bool shows);
     static constexpr double kTouchGlowRadius = 20;
 
+    // While disabled, the whole button (background colour, pictures, title
+    // and subviews) shows at kDisabledOpacity, so a button that waits reads
+    // as one even when its title keeps its colour. Off by default: a
+    // disabled button then shows only its disabled state's own values.
+    bool dimsWhenDisabled() const { return m_dimsWhenDisabled; }
+    void setDimsWhenDisabled(bool dims);
+    static constexpr double kDisabledOpacity = 0.5;
+    double stateOpacity() const override { return m_dimsWhenDisabled && !isEnabled() ? kDisabledOpacity : 1; }
+
     // Fits the image and the title where their insets put them, and the background image.
     Size sizeThatFits(Size size) const override;
     bool drawsContent() const override { return true; }
@@ -126,6 +135,7 @@ private:
     EdgeInsets m_titleInsets;
     EdgeInsets m_imageInsets;
     bool m_showsTouchWhenHighlighted = false;
+    bool m_dimsWhenDisabled = false;
 };
 
 }

@@ -92,6 +92,7 @@ void registerViews()
         .property("titleFont", &Button::titleFont, &Button::setTitleFont)
         .property("titleEdgeInsets", &Button::titleEdgeInsets, &Button::setTitleEdgeInsets)
         .property("imageEdgeInsets", &Button::imageEdgeInsets, &Button::setImageEdgeInsets)
+        .property("dimsWhenDisabled", &Button::dimsWhenDisabled, &Button::setDimsWhenDisabled)
         .enumProperty("contentHorizontalAlignment", &Button::contentHorizontalAlignment,
                       &Button::setContentHorizontalAlignment,
                       {{"center", int(ContentHorizontalAlignment::Center)},

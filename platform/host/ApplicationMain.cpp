@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/URLInbox.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
 #include "platform/host/DesktopHost.h"
 #include "platform/host/HeadlessHost.h"
 #include "platform/host/HostRunner.h"
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace pf {
 
@@ -110,14 +113,31 @@ bool waitUntilSettled(HeadlessHost& host, ApplicationDelegate& delegate, double 
 
 namespace {
 
-// Opens the command line's --url; a refusal is said (the delegate's reason
-// tells what shows instead) and the answer is false.
-bool openRootURL(ApplicationDelegate& delegate, const URL& url, const std::string& program)
+// Why the command line's --url was not opened, or nothing when it was.
+std::optional<std::string> refusalOfRootURL(ApplicationDelegate& delegate, const URL& url)
 {
-    auto refused = delegate.applicationOpenRootURL(Application::shared(), url);
+    // A screen is named by the path; opening an empty one could only clear
+    // the root screen. Two slashes where three belong leave the path empty
+    // and put its first step in the host.
+    if (url.path().find_first_not_of('/') == std::string::npos) {
+        if (url.host().empty())
+            return std::string("names no screen; the current screen stays");
+        return "names no screen (\"" + url.host() + "\" reads as a host: a screen's path follows three slashes, as in "
+             + url.scheme() + ":///" + url.host() + "); the current screen stays";
+    }
+    return delegate.applicationOpenRootURL(Application::shared(), url);
+}
+
+// Opens the command line's --url; a refusal is said on one line (the
+// reason tells what shows instead, and `consequence` what else follows) and
+// the answer is false.
+bool openRootURL(ApplicationDelegate& delegate, const URL& url, const std::string& program,
+                 const char* consequence = nullptr)
+{
+    auto refused = refusalOfRootURL(delegate, url);
     if (refused)
-        std::fprintf(stderr, "%s: --url %s: %s\n", program.c_str(),
-                     redactSecrets(url.absoluteString()).c_str(), refused->c_str());
+        std::fprintf(stderr, "%s: --url %s: %s%s%s\n", program.c_str(), redactSecrets(url.absoluteString()).c_str(),
+                     refused->c_str(), consequence ? "; " : "", consequence ? consequence : "");
     return !refused;
 }
 
@@ -171,12 +191,10 @@ int ApplicationMain(int argc, char** argv, const ApplicationDelegateFactory& mak
         HeadlessHost headless;
         if (!application.launch(*launchOptions))
             return 1;
-        bool opened = !url || openRootURL(*delegate, *url, program);
-        if (!opened && host->shotPath) {
-            // A shot of a screen that was not asked for is no answer to --url.
-            std::fprintf(stderr, "%s: no screenshot written\n", program.c_str());
+        // A shot of a screen that was not asked for is no answer to --url.
+        bool opened = !url || openRootURL(*delegate, *url, program, host->shotPath ? "no screenshot written" : nullptr);
+        if (!opened && host->shotPath)
             return 1;
-        }
         bool settled = waitUntilSettled(headless, *delegate, kShotTimeout);
         applyInputSteps(headless, host->steps, [&] { settled = waitUntilSettled(headless, *delegate, kShotTimeout) && settled; });
         if (!settled)

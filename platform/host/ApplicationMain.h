@@ -10,7 +10,10 @@
 //                    refused
 //   --headless       headless: launch, wait until settled, end
 //   --url URL        after launch, open URL in the program's root screen;
-//                    a refused one is said and the start screen stays
+//                    a refused one is said on one line and the start
+//                    screen stays. A URL whose path is empty names no
+//                    screen and is refused without asking the delegate
+//                    ("root://home", two slashes, has "home" as its host)
 //   --tap X,Y, --drag X1,Y1,X2,Y2, --pinch X,Y,SCALE, --type TEXT
 //                    headless: once settled, tap, drag, pinch (the spread
 //                    growing SCALE times) or type into the

@@ -64,8 +64,8 @@ void takeCovered(const View& view, const AffineTransform& ctm, const std::option
 {
     if (uncovered.gaveUp || uncovered.pieces.empty() || --uncovered.views < 0)
         return;
-    if (view.isHidden() || view.presentationAlpha() < 1 || view.presentationLayerMaskColor() || view.maskImage()
-        || !view.presentationTransform().isIdentity())
+    if (view.isHidden() || view.presentationAlpha() * view.stateOpacity() < 1 || view.presentationLayerMaskColor()
+        || view.maskImage() || !view.presentationTransform().isIdentity())
         return;
     Rect b = view.presentationBounds();
     Point center = view.presentationCenter();
@@ -272,7 +272,7 @@ std::optional<Error> Compositor::drawContent(GraphicsContext& context, View& vie
 std::optional<Error> Compositor::drawView(GraphicsContext& context, View& view, double scale,
                                           const AffineTransform* placement)
 {
-    double alpha = view.presentationAlpha();
+    double alpha = view.presentationAlpha() * std::clamp(view.stateOpacity(), 0.0, 1.0);
     // A mask colour shows the subtree at its alpha.
     if (auto maskColor = view.presentationLayerMaskColor())
         alpha *= std::clamp(maskColor->alpha, 0.0, 1.0);

@@ -252,6 +252,10 @@ public:
     AffineTransform presentationTransform() const;
     std::optional<Color> presentationBackgroundColor() const;
     std::optional<Color> presentationLayerMaskColor() const;
+    // How much of the view and its subtree its own state lets show, on top
+    // of the alpha: a control may dim itself while disabled. It follows the
+    // state at once, never animated; 1 for a plain view.
+    virtual double stateOpacity() const { return 1; }
     bool hasAnimations() const { return !m_animations.empty() || !m_keyedAnimations.empty(); }
     // Ends every running animation of this view, keyed ones included, at
     // its model value; their completions report unfinished.

@@ -70,7 +70,7 @@ bool ZMRLoginViewController::textFieldShouldReturn(pf::TextField& field)
 void ZMRLoginViewController::setSigningIn(bool signingIn)
 {
     ZMRSetSending(m_statusView.get(), signingIn);
-    for (const auto& button : {m_zzButton, m_voxlyButton})
+    for (const auto& button : {m_zzButton, m_voxlyButton, m_registerButton})
         if (button)
             button->setEnabled(!signingIn);
 }

@@ -10,9 +10,9 @@
 // the signed-in start page ("url-auth"); a refusal shows the server's
 // message in an alert and keeps the fields as typed. The ZZ and Voxly
 // buttons only start the context's own sign-ins, and only while no
-// password sign-in is on its way: meanwhile they are disabled (dimmed), so
-// the account typed stays the one chosen last and no token sign-in waits
-// behind it.
+// password sign-in is on its way: meanwhile they and 注册 are disabled
+// (dimmed whole), so the account typed stays the one chosen last, no token
+// sign-in waits behind it and no account is made under it.
 //
 // Main queue only.
 
@@ -39,6 +39,8 @@ public:
     void setZzButton(std::shared_ptr<pf::Button> button) { m_zzButton = std::move(button); }
     const std::shared_ptr<pf::Button>& voxlyButton() const { return m_voxlyButton; }
     void setVoxlyButton(std::shared_ptr<pf::Button> button) { m_voxlyButton = std::move(button); }
+    const std::shared_ptr<pf::Button>& registerButton() const { return m_registerButton; }
+    void setRegisterButton(std::shared_ptr<pf::Button> button) { m_registerButton = std::move(button); }
 
     // Button actions; the sender is not read.
     void loginAction(const pf::ObjectRef& sender);
@@ -65,4 +67,5 @@ private:
     std::shared_ptr<KRStatusView> m_statusView;
     std::shared_ptr<pf::Button> m_zzButton;
     std::shared_ptr<pf::Button> m_voxlyButton;
+    std::shared_ptr<pf::Button> m_registerButton;
 };

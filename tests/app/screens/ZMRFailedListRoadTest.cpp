@@ -81,6 +81,9 @@ TEST_F(FailedListRoad, AListThatFailsEmptySaysWhyAndOneWithRowsKeepsThem)
         {"user page", "ZMRUser", Fault::Oversized, 200, "", "root:///root/fold/center/user-details?uid=10008&nick=x", false,
          "服务器出错，请稍后重试"},
         {"fans", "ZMRFansTask", Fault::ResetAfterRequest, 200, "{}", "root:///root/fold/center/relation", true, network},
+        // JSON that is no dictionary carries no code: never the success's 0.
+        {"fans as an array", "ZMRFansTask", Fault::None, 200, "[]", "root:///root/fold/center/relation", true,
+         "服务器出错，请稍后重试"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -352,7 +352,7 @@ TEST_F(ZMRReadFaultRoad, AnAnswerThatIsAnArrayIsNeverANetworkFailure)
              EXPECT_TRUE(runMainUntil([&] { return !recorder->events.empty(); }));
              return recorder->errors.empty() ? std::nullopt : std::optional<pf::Error>(recorder->errors[0]);
          }, [&] { return store->likers(2, 0, 1000, origin).total; }, ZMRResultUnknownCode, unknown},
-        {"ZMRFeedsTask", [&] { return loadList("ZMRFeedsTask"); }, nullptr, 0, "操作失败，错误码：0"},
+        {"ZMRFeedsTask", [&] { return loadList("ZMRFeedsTask"); }, nullptr, 0, "服务器出错，请稍后重试"},
         {"ZMRBooksSearchTask", [&] {
              auto month = std::make_shared<ZMRBooksSearchTask>();
              month->setStartTime(0);

@@ -39,8 +39,9 @@ TEST(ZMRMessage, KnownCodesHaveTheirTextOthersKeepTheirDescription)
         {{"ZMRFeedsService", ZMRServerFailedCode - 502, "http status 502"}, "服务器出错（502），请稍后重试"},
         {{"ZMRAuthService", ZMRServerFailedCode, "not JSON"}, "服务器出错，请稍后重试"},
         {{"ZMRLikeService", 15370, "服务器维护中"}, "服务器维护中"},
-        // An error answer without text still says what failed.
-        {{"ZMRLikeService", 0, ""}, "操作失败，错误码：0"},
+        // An error answer without text still says what failed; a failure
+        // never shows the success code.
+        {{"ZMRLikeService", 0, ""}, "服务器出错，请稍后重试"},
         {{"ZMRBooksService", 500, ""}, "操作失败，错误码：500"},
         // The transport's English stays in the log.
         {{"ZMRBooksService", ZMRNotAnsweredCode, "Couldn't connect to server"}, "网络连接失败，请稍后重试"},

@@ -135,6 +135,13 @@ TEST_F(StartupRoad, ServerRepointsEveryDefaultAddressAndARefusedRootUrlSaysWhy)
     refused = shell->applicationOpenRootURL(application, *pf::URL::create("root:///root/fold/center/nosuch"));
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("\"nosuch\""), std::string::npos) << *refused;
+    // A path beside the root's own would only empty it.
+    for (const char* url : {"root:///nosuch-screen", "root:///root"}) {
+        refused = shell->applicationOpenRootURL(application, *pf::URL::create(url));
+        ASSERT_TRUE(refused) << url;
+        EXPECT_NE(refused->find("names no screen"), std::string::npos) << *refused;
+        EXPECT_TRUE(std::dynamic_pointer_cast<KRFoldViewController>(root2->topViewController())) << url;
+    }
 }
 
 TEST_F(StartupRoad, InjectedDeviceTokenReachesServerAndCoinPushStoresThePoints)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,6 +26,18 @@ public:
         return true;
     }
     std::vector<std::string> seen;
+};
+
+// Takes whatever URL it is given, as a root screen that clears itself for
+// a path naming nothing would.
+class TakesEveryRootURL final : public ApplicationDelegate {
+public:
+    std::optional<std::string> applicationOpenRootURL(Application&, const URL& url) override
+    {
+        asked.push_back(url.absoluteString());
+        return std::nullopt;
+    }
+    std::vector<std::string> asked;
 };
 
 TEST(ApplicationMainLaunch, AProgramStartedWithAURLGetsItBeforeBecomingActive)
@@ -79,19 +92,30 @@ TEST(ApplicationMainShot, AShotEndsNonZeroSaysWhyAndWritesNothingForARefusedURLO
         int status;
         std::string said;
         bool written; // the shot file exists afterwards
+        bool takesEvery = false; // the delegate takes any URL it is asked to open
     } rows[] = {
         {{"--shot", shot}, 0, "", true},
         // The default delegate takes no URL in its root screen: no picture
         // of some other screen is left behind.
-        {{"--shot", shot, "--url", "zomaru:///nosuch"}, 1, "program: no screenshot written", false},
+        {{"--shot", shot, "--url", "zomaru:///nosuch"}, 1,
+         "program: --url zomaru:///nosuch: the program has no screens to open URLs in; no screenshot written\n", false},
         {{"--headless", "--url", "zomaru:///nosuch"}, 0, "program: --url zomaru:///nosuch: the program has no screens",
          false},
         {{"--shot", root + "/missing/shot.png"}, 1,
          "cannot write the screenshot: " + root + "/missing/shot.png: No such file or directory", false},
+        // A path naming nothing is refused before the delegate could clear
+        // its screen, two slashes putting the screen where the host goes.
+        {{"--shot", shot, "--url", "root://nosuch-screen"}, 1,
+         "program: --url root://nosuch-screen: names no screen (\"nosuch-screen\" reads as a host", false, true},
+        {{"--shot", shot, "--url", "root:///"}, 1, "program: --url root:///: names no screen; the current screen stays; "
+         "no screenshot written\n", false, true},
     };
     for (const auto& row : rows) {
         std::filesystem::remove(shot);
-        auto delegate = std::make_shared<ApplicationDelegate>();
+        auto taker = std::make_shared<TakesEveryRootURL>();
+        std::shared_ptr<ApplicationDelegate> delegate = taker;
+        if (!row.takesEvery)
+            delegate = std::make_shared<ApplicationDelegate>();
         std::vector<std::string> arguments = {"program"};
         arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
         std::vector<char*> argv;
@@ -103,7 +127,10 @@ TEST(ApplicationMainShot, AShotEndsNonZeroSaysWhyAndWritesNothingForARefusedURLO
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, row.status) << row.arguments.back();
         EXPECT_NE(said.find(row.said), std::string::npos) << said;
+        if (!row.said.empty())
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one line: " << said;
         EXPECT_EQ(std::filesystem::exists(shot), row.written) << row.arguments.back();
+        EXPECT_TRUE(taker->asked.empty()) << taker->asked.front();
     }
     Application::shared().setDelegate({});
     unsetenv("ZMR_DEVICE_DIR");

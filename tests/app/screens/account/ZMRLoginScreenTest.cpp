@@ -495,29 +495,44 @@ protected:
         ++m_signIns;
         ASSERT_TRUE(waitFor([&] { return gateway->count("/api", "taskType=ZMRLoginTask") == m_signIns; }));
     }
-    // Taps ZZ登录 and Voxly登录 while a sign-in is on its way; neither opens
-    // its page nor hands a token over.
+    pf::ViewRef buttonTitled(const char* title) const
+    {
+        return findView([&](const pf::View& view) {
+            auto* candidate = dynamic_cast<const pf::Button*>(&view);
+            return candidate && candidate->title() == title;
+        });
+    }
+    // Taps ZZ登录, Voxly登录 and 注册 while a sign-in is on its way; none
+    // opens its page, hands a token over or opens the sign-up.
     void tapTheOtherWaysToNoAvail()
     {
-        for (const char* title : {"Voxly登录", "ZZ登录"}) {
-            auto button = findView([&](const pf::View& view) {
-                auto* candidate = dynamic_cast<const pf::Button*>(&view);
-                return candidate && candidate->title() == title;
-            });
+        for (const char* title : {"Voxly登录", "ZZ登录", "注册"}) {
+            auto button = buttonTitled(title);
             ASSERT_TRUE(button) << title;
             host->tap(middleOf(button));
             EXPECT_FALSE(viewOfClass<VXAuthorizeWebView>()) << title;
             EXPECT_FALSE(shell->loadingView()) << title;
+            ASSERT_TRUE(screen()) << title << " left the sign-in screen";
         }
         EXPECT_EQ(screen()->statusView()->status(), "loading");
+    }
+    // The colour of a button's background beside its title, on the screen.
+    pf::Rgba8 backgroundOf(const char* title)
+    {
+        auto button = buttonTitled(title);
+        auto shot = render();
+        if (!button || !shot)
+            return {};
+        pf::Rect frame = button->convertRectToView(button->bounds(), nullptr);
+        return shot->pixelAtPoint({frame.x() + 8, frame.midY()});
     }
 
 private:
     std::size_t m_signIns = 0;
 };
 
-// While a password sign-in is on its way, ZZ登录 and Voxly登录 start
-// nothing; once it is answered they work again. A token still obtained
+// While a password sign-in is on its way, ZZ登录, Voxly登录 and 注册 start
+// nothing and look it; once it is answered they work again. A token still obtained
 // meanwhile (from an authorisation approved before) gives way to the
 // sign-in when it lands: one move to the signed-in start, no box left.
 TEST_F(LoginScreenZZThroughGateway, TheOtherWaysWaitForASignInOnItsWay)
@@ -526,10 +541,16 @@ TEST_F(LoginScreenZZThroughGateway, TheOtherWaysWaitForASignInOnItsWay)
     gateway->setTarget("taskType=ZMRLoginTask");
     ASSERT_NO_FATAL_FAILURE(startSignIn("demo", "wrong-password"));
     ASSERT_NO_FATAL_FAILURE(tapTheOtherWaysToNoAvail());
+    // The waiting buttons look disabled whole: their backgrounds show the page through.
+    const pf::Rgba8 zzBlue{61, 143, 217, 255}, voxlyGreen{63, 174, 73, 255};
+    EXPECT_TRUE(backgroundOf("ZZ登录").near({154, 185, 218, 255}, 8));
+    EXPECT_TRUE(backgroundOf("Voxly登录").near({155, 200, 146, 255}, 8));
     gateway->release();
     ASSERT_TRUE(waitFor([] { return !pf::AlertView::visibleAlerts().empty(); }));
     EXPECT_EQ(takeAlert(), "登录名或密码错误");
     ASSERT_TRUE(settle());
+    EXPECT_TRUE(backgroundOf("ZZ登录").near(zzBlue, 4));
+    EXPECT_TRUE(backgroundOf("Voxly登录").near(voxlyGreen, 4));
     EXPECT_FALSE(shell->corvanaOAuth()->loginViewKit()) << "no ZZ login page";
     EXPECT_EQ(gateway->count("/api", "zmr-token="), 0u);
 
