@@ -97,6 +97,12 @@ bool ZMRAuthService::send(const pf::Protocol* taskType, const pf::ObjectRef& tas
         body->addItemValue(std::to_string(ZMRClampInt32(token->expires_in())), "zmr-expires_in");
     }
 
+    // The person chose this account now: a ZZ or Voxly authorisation
+    // started before must not sign another in while this one is on its way.
+    if (taskType == proto::IZMRLoginTask() || taskType == proto::IZMRRegisterTask())
+        if (auto context = m_contextLink.of(this->context()))
+            context->withdrawTokenSignIn();
+
     // The logout is sent as the user signs out: its form takes the user id
     // and token now, while they are still stored.
     ZMRSendRequest(*this, taskType, task, body,

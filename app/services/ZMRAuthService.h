@@ -11,9 +11,10 @@
 // none the server means (ZMRServerFailedCode, or ZMRResultUnknownCode for a
 // registration, which may have made the account). Every failure reaches the
 // delegate as an error of domain "ZMRAuthService" and leaves the context as
-// it was. A password sign-in or registration that succeeds withdraws the
-// context's ZZ or Voxly sign-in still waiting (withdrawTokenSignIn), which
-// could only be superseded after it. A sign-in answered after the signed-in
+// it was. A password sign-in or registration withdraws the context's ZZ or
+// Voxly sign-in (withdrawTokenSignIn) when it is sent, so no authorisation
+// started before it signs anybody in while it is on its way, and again when
+// it succeeds, since a sign-in still waiting could only be superseded then. A sign-in answered after the signed-in
 // user changed since it was asked (another account chosen or made
 // meanwhile) stores nothing and fails with ZMRSupersededCode; a session
 // check or a binding answered so stores nothing and still reports its

@@ -31,13 +31,16 @@ public:
     virtual std::shared_ptr<pf::ViewController> topPresentViewController() = 0;
     // Opens "url-anonymous" in the root view controller, then signs out.
     virtual void logout(bool animated) = 0;
-    // Start signing in through the ZZ or the Voxly app; the answer comes
-    // back as a URL to the application, which signs in from there.
+    // Start an authorisation in the ZZ or the Voxly app: a sign-in when
+    // nobody is signed in, else a binding for the user signed in now. The
+    // answer comes back as a URL to the application and does what was
+    // started, or nothing once the user has changed since (ZMRShell).
     virtual void zzLogin() = 0;
     virtual void voxlyLogin() = 0;
     // For a sign-in or sign-up the person starts: a ZZ or Voxly sign-in not
-    // yet answered is withdrawn (and its "验证中..." closed), so the account
-    // chosen last is the one signed in. Bindings go on.
+    // yet answered is withdrawn (and its "验证中..." closed), and one still
+    // open in the other app will sign nobody in, so the account chosen last
+    // is the one signed in. Bindings go on.
     virtual void withdrawTokenSignIn() = 0;
     // Whether Natter is installed and takes our messages; when it cannot and
     // `alert` is set, an alert says why.

@@ -170,8 +170,12 @@ void ZMRShell::setAuth(const pf::Value& newUid, const std::optional<std::string>
     // gave the previous user: hearts, follow buttons, the ledger. The next
     // user's first URL builds them afresh. A user changes only on the
     // sign-in screen or on the way to it, so none of them stays in sight.
-    if (!(uid() == userId))
+    if (!(uid() == userId)) {
         forgetCachedViewControllers();
+        // An authorisation still open in the ZZ or Voxly app was started
+        // for the user before: its token must not act for this one.
+        forgetAuthorisations(false);
+    }
     if (!(defaults().objectForKey("uid") == userId) || !(defaults().objectForKey("token") == tokenValue)) {
         defaults().setObject(userId, "uid");
         defaults().setObject(tokenValue, "token");

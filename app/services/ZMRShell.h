@@ -88,15 +88,30 @@ public:
     void logout(bool animated) override;
     // Asks the ZZ session to sign in ("add_topic", "get_idollist",
     // "add_share"); the outcome arrives through the callbacks below.
+    //
+    // A token acts only for the request that started it. zzLogin and
+    // voxlyLogin record, one per provider (a new start replaces it), what
+    // the authorisation is for: a sign-in when nobody is signed in, else a
+    // binding for the user signed in. The token does that, or nothing: the
+    // other app may answer minutes later, and by then the person may have
+    // signed out, or signed in as someone else by password, sign-up or
+    // another token, and a choice made at arrival would bind the person's
+    // identity to whoever holds the screen. So a sign-out and every change
+    // of user forget both starts, a password sign-in or sign-up started
+    // forgets the sign-in starts (withdrawTokenSignIn), and a refused or
+    // cancelled authorisation ends its own. A token that answers no start
+    // still recorded, or one recorded for another user, sends nothing and
+    // changes nothing; the person is told "授权已失效，请重新操作" in one alert.
     void zzLogin() override;
     // The ZZ session made at launch from Info.plist "ZZ.appid".
     const std::shared_ptr<CorvanaOAuth>& corvanaOAuth() const { return m_corvanaOAuth; }
     // CorvanaSessionDelegate: a ZZ token signs in (or binds, when signed in)
-    // through the server, once the application is in front; a failed or
-    // cancelled login changes nothing; no network shows an alert.
+    // through the server, once the application is in front, when it answers
+    // the start still recorded (above); a failed or cancelled login ends
+    // that start and changes nothing else; no network shows an alert.
     void corvanaDidLogin() override;
     void corvanaDidLoginDelay();
-    void corvanaDidNotLogin(bool) override {}
+    void corvanaDidNotLogin(bool cancelled) override;
     void corvanaDidNotNetWork() override;
     // Sends a Voxly authorisation for the redirect page (Info.plist
     // "Voxly.redirectUrl", or the page on the origin of useVoxlyServer()).
@@ -109,7 +124,9 @@ public:
     void useVoxlyServer(const std::string& origin);
 
     // VoxlySDKDelegate: an authorisation answer with a token signs in (or
-    // binds, when signed in) through the server; anything else is ignored.
+    // binds, when signed in) through the server when it answers the start
+    // still recorded (see zzLogin); one without a token ends that start;
+    // anything else is ignored.
     void didReceiveVoxlyRequest(const std::shared_ptr<VXBaseRequest>&) override {}
     void didReceiveVoxlyResponse(const std::shared_ptr<VXBaseResponse>& response) override;
     // IKRUplinkTaskDelegate: the outcome of the Voxly and ZZ token tasks; other
@@ -194,6 +211,11 @@ private:
     // Takes `task` off the queue and sends the next; false when it was not queued.
     bool takeTokenTask(const pf::ObjectRef& task);
     void closeLoadingView();
+    // Whether a token may act for the start it answers (null: none
+    // recorded); when not, says so in one alert.
+    bool answersItsStart(const std::optional<pf::Value>& startedFor);
+    // Forgets the recorded starts (the sign-ins only, with `signInsOnly`).
+    void forgetAuthorisations(bool signInsOnly);
 
     std::optional<pf::Location> m_location;
     // The server time and local clock last written by setTimestamp in this run.
@@ -212,6 +234,10 @@ private:
     };
     std::vector<TokenTask> m_tokenTasks;
     unsigned m_loadingGeneration = 0; // a delayed show runs only for the toast it was made for
+    // The user signed in when the person started the authorisation still
+    // open in the ZZ or Voxly app (nil: a sign-in); none while none is open.
+    std::optional<pf::Value> m_zzStartedFor;
+    std::optional<pf::Value> m_voxlyStartedFor;
     std::optional<std::string> m_voxlyRedirectURL;
     std::shared_ptr<CorvanaOAuth> m_corvanaOAuth;
 };

@@ -28,11 +28,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 constexpr double kThumbnailWidth = 160;
 constexpr std::size_t kMaxThumbnailBytes = 32768;
+constexpr const char* kAuthorisationNotUsed = "授权已失效，请重新操作";
 // "expires_in" of the answer when it is a number (or a text of digits);
 // else the seconds left until the token's expiry; 0 without either.
 double expiresIn(const VXAuthorizeResponse& response, const pf::DictionaryRef& info)
@@ -93,6 +95,7 @@ void ZMRShell::useVoxlyServer(const std::string& origin)
 
 void ZMRShell::voxlyLogin()
 {
+    m_voxlyStartedFor = uid();
     auto request = VXAuthorizeRequest::request();
     if (m_voxlyRedirectURL) {
         request->redirectURI = m_voxlyRedirectURL;
@@ -101,14 +104,22 @@ void ZMRShell::voxlyLogin()
         request->redirectURI = dataForKeyPath(info, "Voxly.redirectUrl").stringOr();
     }
     request->scope = "";
-    if (!VoxlySDK::sendRequest(request))
+    if (!VoxlySDK::sendRequest(request)) {
+        m_voxlyStartedFor.reset();
         pf::log("voxlyLogin: the authorisation request was not sent");
+    }
 }
 
 void ZMRShell::didReceiveVoxlyResponse(const std::shared_ptr<VXBaseResponse>& response)
 {
     auto authorize = std::dynamic_pointer_cast<VXAuthorizeResponse>(response);
-    if (!authorize || !authorize->accessToken)
+    if (!authorize)
+        return;
+    // A refusal or a cancel ends the authorisation as well.
+    auto startedFor = std::exchange(m_voxlyStartedFor, std::nullopt);
+    if (!authorize->accessToken)
+        return;
+    if (!answersItsStart(startedFor))
         return;
     // Read now: the board the answer came on goes once this returns.
     double seconds = expiresIn(*authorize, authorize->userInfo());
@@ -126,6 +137,8 @@ void ZMRShell::zzLogin()
         pf::log("zzLogin: no ZZ session");
         return;
     }
+    // Recorded first: the login page may answer before authorize returns.
+    m_zzStartedFor = uid();
     m_corvanaOAuth->authorize({ "add_topic", "get_idollist", "add_share" }, false);
 }
 
@@ -148,6 +161,8 @@ void ZMRShell::corvanaDidLoginDelay()
     auto token = m_corvanaOAuth ? m_corvanaOAuth->accessToken() : std::nullopt;
     if (!token)
         return;
+    if (!answersItsStart(std::exchange(m_zzStartedFor, std::nullopt)))
+        return;
     auto expiry = m_corvanaOAuth->expirationDate();
     double seconds = pf::clampedSeconds(expiry ? std::floor(expiry->seconds - pf::Date::now().seconds) : 0);
     bool signedIn = !uid().isNil();
@@ -156,6 +171,34 @@ void ZMRShell::corvanaDidLoginDelay()
     task->setToken(*token);
     task->setExpires_in(seconds);
     handOverToken(task, signedIn ? proto::IZMRZZBindTask() : proto::IZMRZZLoginTask());
+}
+
+void ZMRShell::corvanaDidNotLogin(bool)
+{
+    m_zzStartedFor.reset();
+}
+
+bool ZMRShell::answersItsStart(const std::optional<pf::Value>& startedFor)
+{
+    // A sign-out and every sign-in forget what was started before them
+    // (setAuth, withdrawTokenSignIn), so a start still recorded was made
+    // for the user signed in now; the comparison only makes sure of it.
+    if (startedFor && *startedFor == uid())
+        return true;
+    // Said once: a second token dropped while the first alert stands adds nothing.
+    for (const auto& alert : pf::AlertView::visibleAlerts())
+        if (alert->message() == kAuthorisationNotUsed)
+            return false;
+    showAlert(kAuthorisationNotUsed);
+    return false;
+}
+
+void ZMRShell::forgetAuthorisations(bool signInsOnly)
+{
+    if (m_zzStartedFor && (!signInsOnly || m_zzStartedFor->isNil()))
+        m_zzStartedFor.reset();
+    if (m_voxlyStartedFor && (!signInsOnly || m_voxlyStartedFor->isNil()))
+        m_voxlyStartedFor.reset();
 }
 
 void ZMRShell::corvanaDidNotNetWork()
@@ -209,6 +252,7 @@ std::size_t ZMRShell::tokensHeldBack() const
 
 void ZMRShell::withdrawTokenSignIn()
 {
+    forgetAuthorisations(true);
     withdrawTokens(true);
 }
 

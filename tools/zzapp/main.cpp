@@ -27,6 +27,9 @@
 //   zzapp --install --plaza --log FILE
 //       as above; Plaza (version 5) also answers "corvanaapi.plaza.reqContent",
 //       where it reads the application's Corvana answers and logs them to FILE.
+//       With --log, every login read is logged as "login <the URL>", whatever
+//       the script, so that a login left open (silent) can be answered later
+//       with --open-url and that URL.
 //   zzapp --send-view, --send-response, --write-ad-items, --log-registry,
 //   zzapp --send-request: the share side, see ZZAppShare.h.
 //
@@ -244,6 +247,9 @@ int answerApp(const peerapp::Command& options)
         return fail("no login payload in " + slot);
     std::string clientId = request->get("client_id").stringOr();
     std::string read = "scope " + request->get("scope").stringOr() + " of " + clientId + " (" + request->get("app_name").stringOr() + ")";
+    // The URL itself, so that a test can answer this very request later.
+    if (!options.option("--log").empty())
+        std::ofstream(options.option("--log"), std::ios::app) << "login " << options.url << "\n";
     const std::string& script = options.script;
     if (script == "silent") {
         std::printf("zzapp: read %s, answered nothing\n", read.c_str());

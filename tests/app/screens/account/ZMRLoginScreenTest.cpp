@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <unistd.h>
 
@@ -60,6 +61,23 @@ protected:
             auto* candidate = dynamic_cast<const pf::Button*>(&view);
             return candidate && candidate->title() == "登录";
         });
+    }
+
+    // Starts a Voxly authorisation as Voxly登录 and 晒单 do, and puts its
+    // dialog away unanswered: the request stays open, as in the Voxly app.
+    void startVoxly()
+    {
+        shell->voxlyLogin();
+        auto dialog = viewOfClass<VXAuthorizeWebView>();
+        ASSERT_TRUE(dialog) << "the Voxly dialog";
+        dialog->hide();
+    }
+    // A Voxly answer with `token` to the authorisation started last.
+    void answerVoxly(const char* token)
+    {
+        auto response = VXAuthorizeResponse::response();
+        response->accessToken = token;
+        shell->didReceiveVoxlyResponse(response);
     }
 
     // The message of the one alert on the screen ("" when there is none), dismissed.
@@ -187,29 +205,26 @@ protected:
     }
 };
 
-// anqi's sign-in and a Voxly sign-in are on their way (the server acted,
-// their answers held) when another account is made: once they land, the new
+// anqi's sign-in and a Voxly sign-in it withdrew reached the server (their
+// answers held) when another account is made: once they land, the new
 // account stays signed in, the sign-in screen stays where it is with its
-// spinner ended, the "验证中..." box closes, and nothing is said.
+// spinner ended, no "验证中..." box is left, and nothing is said.
 TEST_F(LoginThroughGateway, ASignInAnsweredAfterAnotherAccountWasMadeIsDroppedQuietly)
 {
     auto login = screen();
     ASSERT_TRUE(login);
     gateway->setTarget("LoginTask&"); // ZMRLoginTask and ZMRVoxlyLoginTask
     gateway->setFault(zmr::FaultServer::Fault::Held);
+    ASSERT_NO_FATAL_FAILURE(startVoxly());
+    answerVoxly("voxly-token");
+    ASSERT_TRUE(waitFor([&] { return gateway->count("/api", "taskType=ZMRVoxlyLoginTask") == 1; }));
     for (auto& [field, text] : {std::pair{login->accountField(), "anqi"}, std::pair{login->passwordField(), "pw-anqi"}})
         field->setText(text);
     auto button = loginButton();
     ASSERT_TRUE(button);
     host->tap(middleOf(button)); // no settling: the answer is held
-    auto voxly = VXAuthorizeResponse::response();
-    voxly->accessToken = "voxly-token";
-    shell->didReceiveVoxlyResponse(voxly);
-    ASSERT_TRUE(waitFor([&] {
-        return gateway->count("/api", "taskType=ZMRLoginTask") == 1 && gateway->count("/api", "taskType=ZMRVoxlyLoginTask") == 1;
-    }));
+    ASSERT_TRUE(waitFor([&] { return gateway->count("/api", "taskType=ZMRLoginTask") == 1; }));
     EXPECT_EQ(login->statusView()->status(), "loading");
-    EXPECT_TRUE(shell->loadingView());
     const std::string shownBefore = topURL();
 
     auto made = std::make_shared<ZMRRegisterTask>();
@@ -235,9 +250,8 @@ TEST_F(LoginThroughGateway, ASignInAnsweredAfterAnotherAccountWasMadeIsDroppedQu
 TEST_F(LoginThroughGateway, ATokenHandOverEndsWithItsRequestAndTheLastChosenSignsIn)
 {
     auto voxly = [&](const char* token) {
-        auto response = VXAuthorizeResponse::response();
-        response->accessToken = token;
-        shell->didReceiveVoxlyResponse(response);
+        ASSERT_NO_FATAL_FAILURE(startVoxly());
+        answerVoxly(token);
     };
     auto demo = std::make_shared<ZMRLoginTask>();
     demo->setAccount("demo");
@@ -296,9 +310,8 @@ TEST_F(LoginThroughGateway, ASignInOrSignUpStartedMeanwhileWithdrawsAWaitingToke
         }
         auto button = row.nick ? viewWithText("注册") : loginButton();
         ASSERT_TRUE(button);
-        auto voxly = VXAuthorizeResponse::response();
-        voxly->accessToken = "voxly-waiting";
-        shell->didReceiveVoxlyResponse(voxly);
+        ASSERT_NO_FATAL_FAILURE(startVoxly());
+        answerVoxly("voxly-waiting");
         ASSERT_TRUE(waitFor([&] { return gateway->count("/api", "taskType=ZMRVoxlyLoginTask") == handedOver + 1; }));
         ++handedOver;
         const std::string typedTask = row.nick ? "taskType=ZMRRegisterTask" : "taskType=ZMRLoginTask";
@@ -355,6 +368,7 @@ TEST_F(BindingsThroughGateway, TwoInARowAreBothAnsweredAndStored)
     gateway->setFault(zmr::FaultServer::Fault::Held);
     gateway->setTarget("taskType=ZMRZZBindTask");
     ASSERT_TRUE(shell->corvanaOAuth());
+    shell->zzLogin();
     shell->corvanaOAuth()->setAccessToken("zz-bound");
     shell->corvanaDidLoginDelay();
     ASSERT_TRUE(waitFor([&] { return gateway->count("/api", "taskType=ZMRZZBindTask") == 1; }));
@@ -366,9 +380,8 @@ TEST_F(BindingsThroughGateway, TwoInARowAreBothAnsweredAndStored)
         auto stored = store->user(demoUid);
         return stored && stored->zzToken == "zz-bound";
     }));
-    auto voxly = VXAuthorizeResponse::response();
-    voxly->accessToken = "voxly-bound";
-    shell->didReceiveVoxlyResponse(voxly);
+    ASSERT_NO_FATAL_FAILURE(startVoxly());
+    answerVoxly("voxly-bound");
     ASSERT_TRUE(waitFor([&] { return shell->tokensHeldBack() == 1 || changes == 1; }));
     gateway->release();
     ASSERT_TRUE(waitFor([&] { return changes == 2 && !shell->loadingView(); }));
@@ -527,14 +540,36 @@ protected:
         return shot->pixelAtPoint({frame.x() + 8, frame.midY()});
     }
 
+    // The URL of the next login the ZZ stand-in reads, which it logs to `log`.
+    std::string nextZZLogin(const std::filesystem::path& log, std::size_t& read)
+    {
+        std::string url;
+        waitFor([&] {
+            std::ifstream in(log);
+            std::size_t seen = 0;
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("login ", 0) == 0 && ++seen > read)
+                    url = line.substr(6);
+            return !url.empty();
+        }, 60);
+        read += !url.empty();
+        return url;
+    }
+    void signOut()
+    {
+        shell->logout(false);
+        settle();
+    }
+
 private:
     std::size_t m_signIns = 0;
 };
 
 // While a password sign-in is on its way, ZZ登录, Voxly登录 and 注册 start
-// nothing and look it; once it is answered they work again. A token still obtained
-// meanwhile (from an authorisation approved before) gives way to the
-// sign-in when it lands: one move to the signed-in start, no box left.
+// nothing and look it; once it is answered they work again. A token still
+// obtained meanwhile (from an authorisation started before) acts for nobody:
+// it is said to be used up, and the sign-in makes one move to the signed-in
+// start.
 TEST_F(LoginScreenZZThroughGateway, TheOtherWaysWaitForASignInOnItsWay)
 {
     gateway->setFault(zmr::FaultServer::Fault::Held);
@@ -570,10 +605,8 @@ TEST_F(LoginScreenZZThroughGateway, TheOtherWaysWaitForASignInOnItsWay)
     ASSERT_NO_FATAL_FAILURE(tapTheOtherWaysToNoAvail());
     gateway->release(); // demo's answer leaves before the late token's request
     gateway->setTarget("taskType=ZMRVoxlyLoginTask");
-    auto late = VXAuthorizeResponse::response();
-    late->accessToken = "voxly-late";
-    shell->didReceiveVoxlyResponse(late);
-    EXPECT_TRUE(shell->loadingView());
+    answerVoxly("voxly-late");
+    EXPECT_FALSE(shell->loadingView());
     std::vector<std::string> shown{topURL()};
     ASSERT_TRUE(waitFor([&] {
         if (topURL() != shown.back())
@@ -586,7 +619,99 @@ TEST_F(LoginScreenZZThroughGateway, TheOtherWaysWaitForASignInOnItsWay)
     EXPECT_EQ(shown.size(), 2u) << shown.back();
     EXPECT_TRUE(topController<ZMRHomeViewController>());
     EXPECT_FALSE(shell->loadingView());
-    EXPECT_EQ(takeAlert(), "");
+    EXPECT_EQ(gateway->count("/api", "taskType=ZMRVoxlyLoginTask"), 0u);
+    EXPECT_EQ(takeAlert(), "授权已失效，请重新操作");
+}
+
+// A ZZ or Voxly authorisation acts only for the request that started it.
+// Answered late, once the person signed in another way, signed out and
+// another signed in, or while a password sign-in is on its way, it binds
+// and signs in nobody: nothing goes to the server, and the person is told
+// once. Answered with nothing changed since, it binds the account that asked.
+TEST_F(LoginScreenZZThroughGateway, ALateAuthorisationActsOnlyForTheRequestThatStartedIt)
+{
+    const auto log = std::filesystem::temp_directory_path() / ("zmr-zz-logins-" + std::to_string(::getpid()));
+    std::filesystem::remove(log);
+    ASSERT_EQ(sdk::test::runPeerApp(ZZAPP_PATH, {"--install", "--script", "silent", "--log", log.string()}), 0);
+    const long long demo = store->checkPassword("demo", "demo-password").value().uid;
+    const long long anqi = store->checkPassword("anqi", "pw-anqi").value().uid;
+    enum class Meanwhile { Nothing, DemoSignsIn, AnqiTakesOver, DemoOnItsWay };
+    struct Row {
+        const char* label;
+        bool zz; // else Voxly
+        bool startedAsDemo; // else signed out
+        Meanwhile meanwhile;
+        long long endsAs;
+        bool used; // the token bound demo
+    } rows[] = {
+        {"ZZ登录, then demo by password", true, false, Meanwhile::DemoSignsIn, demo, false},
+        {"demo's 晒单, then 注销 and anqi", true, true, Meanwhile::AnqiTakesOver, anqi, false},
+        {"Voxly登录, answered while demo's sign-in is on its way", false, false, Meanwhile::DemoOnItsWay, demo, false},
+        {"demo's 晒单, nothing since", true, true, Meanwhile::Nothing, demo, true},
+    };
+    std::size_t loginsRead = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::size_t tokensSent = gateway->count("/api", "zmr-token=") + gateway->count("/api", "zmr-etoken=");
+        if (row.startedAsDemo) {
+            ASSERT_NO_FATAL_FAILURE(startSignIn("demo", "demo-password"));
+            ASSERT_TRUE(signedInAtHome(demo));
+        }
+        std::string zzRequest;
+        if (row.zz) {
+            if (row.startedAsDemo)
+                shell->zzLogin(); // as 晒单's ZZ does
+            else
+                ASSERT_TRUE(tapButtonTitled("ZZ登录"));
+            zzRequest = nextZZLogin(log, loginsRead);
+            ASSERT_FALSE(zzRequest.empty()) << "the ZZ app read no login";
+            pf::Application::shared().enterForeground(); // back without an answer
+        } else {
+            ASSERT_TRUE(tapButtonTitled("Voxly登录"));
+            auto dialog = viewOfClass<VXAuthorizeWebView>();
+            ASSERT_TRUE(dialog);
+            dialog->hide(); // left open
+        }
+        switch (row.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::DemoSignsIn:
+            ASSERT_NO_FATAL_FAILURE(startSignIn("demo", "demo-password"));
+            ASSERT_TRUE(signedInAtHome(demo));
+            break;
+        case Meanwhile::AnqiTakesOver:
+            signOut();
+            ASSERT_NO_FATAL_FAILURE(startSignIn("anqi", "pw-anqi"));
+            ASSERT_TRUE(signedInAtHome(anqi));
+            break;
+        case Meanwhile::DemoOnItsWay:
+            gateway->setFault(zmr::FaultServer::Fault::Held);
+            gateway->setTarget("taskType=ZMRLoginTask");
+            ASSERT_NO_FATAL_FAILURE(startSignIn("demo", "demo-password"));
+            break;
+        }
+        if (row.zz)
+            ASSERT_EQ(sdk::test::runPeerApp(ZZAPP_PATH, {"--script", "approve", "--open-url", zzRequest}), 0);
+        else
+            answerVoxly("voxly-late");
+        if (row.meanwhile == Meanwhile::DemoOnItsWay) {
+            // Demo's answer is held until the token has done what it does.
+            waitFor([&] { return !pf::AlertView::visibleAlerts().empty() || shell->uid().isNumber(); });
+            gateway->release();
+            gateway->setTarget(""); // the server's own answers from here on
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return row.used ? shell->zzToken().has_value() && !shell->loadingView() : !pf::AlertView::visibleAlerts().empty();
+        }, 60));
+        ASSERT_TRUE(signedInAtHome(row.endsAs));
+        EXPECT_EQ(takeAlert(), row.used ? "" : "授权已失效，请重新操作");
+        EXPECT_EQ(gateway->count("/api", "zmr-token=") + gateway->count("/api", "zmr-etoken="), tokensSent + row.used);
+        EXPECT_EQ(store->user(demo)->zzToken.has_value(), row.used);
+        EXPECT_FALSE(store->user(anqi)->zzToken);
+        EXPECT_FALSE(store->user(demo)->voxlyToken);
+        signOut();
+    }
+    std::filesystem::remove(log);
 }
 
 }
