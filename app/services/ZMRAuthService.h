@@ -14,11 +14,12 @@
 // it was. A password sign-in or registration withdraws the context's ZZ or
 // Voxly sign-in (withdrawTokenSignIn) when it is sent, so no authorisation
 // started before it signs anybody in while it is on its way, and again when
-// it succeeds, since a sign-in still waiting could only be superseded then. A sign-in answered after the signed-in
-// user changed since it was asked (another account chosen or made
-// meanwhile) stores nothing and fails with ZMRSupersededCode; a session
-// check or a binding answered so stores nothing and still reports its
-// outcome. The answer to a logout goes nowhere. Main queue only.
+// it succeeds, since a sign-in still waiting could only be superseded
+// then. A sign-in answered after the signed-in user changed since it was
+// asked (another account chosen or made meanwhile) stores nothing and
+// fails with ZMRSupersededCode; a session check or a binding answered so
+// stores nothing and still reports its outcome. The answer to a logout
+// goes nowhere. Main queue only.
 
 #include "app/services/ZMRContext.h"
 #include "framework/core/KRUplinkService.h"
