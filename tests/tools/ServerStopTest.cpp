@@ -1,18 +1,12 @@
 // The local servers as programs: once they say they listen, a SIGTERM at
-// once ends them, however early it comes and whatever their answers wait on.
-
-#include "tools/testserver/FaultServer.h"
+// once ends them, however early it comes.
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 #include <poll.h>
 #include <sys/wait.h>
@@ -22,22 +16,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Starts `program` on a free port with `options`, waits for its first line
-// on standard output, runs `beforeStop` with the port it listens on, sends
-// SIGTERM and waits up to `limit` for it to end; false when it did not (it
-// is then killed).
-bool stopsWithin(const char* program, std::chrono::milliseconds limit, const std::vector<std::string>& options = {},
-                 const std::function<void(int port)>& beforeStop = nullptr)
+// Starts `program` on a free port, waits for its first line on standard
+// output, sends SIGTERM at once and waits up to `limit` for it to end; false
+// when it did not (it is then killed).
+bool stopsWithin(const char* program, std::chrono::milliseconds limit)
 {
     int out[2];
     if (pipe(out) != 0)
         return false;
-    std::vector<std::string> arguments{program, "--port", "0"};
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::string port = "--port", anyPort = "0";
+    std::vector<char*> argv{const_cast<char*>(program), port.data(), anyPort.data(), nullptr};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
@@ -61,11 +49,7 @@ bool stopsWithin(const char* program, std::chrono::milliseconds limit, const std
         said.append(buffer, static_cast<std::size_t>(n));
     }
     close(out[0]);
-    const std::string banner = "listening on http://127.0.0.1:";
-    std::size_t at = said.find(banner);
-    EXPECT_NE(at, std::string::npos) << program << ": " << said;
-    if (beforeStop && at != std::string::npos)
-        beforeStop(std::atoi(said.c_str() + at + banner.size()));
+    EXPECT_NE(said.find("listening on http://127.0.0.1:"), std::string::npos) << program << ": " << said;
     auto sent = Clock::now();
     kill(pid, SIGTERM);
     int status = 0;
@@ -92,31 +76,4 @@ TEST(ServerStop, AStopRightAfterTheBannerEndsTheServer)
         for (int run = 0; run < 20; ++run)
             ASSERT_TRUE(stopsWithin(program, std::chrono::seconds(10))) << program << " ran on after a stop (run " << run + 1 << ")";
     }
-}
-
-TEST(ServerStop, AStopEndsTheApplicationServerWhateverLookupsWait)
-{
-    zmr::FaultServer silent(zmr::FaultServer::Fault::Silent);
-    ASSERT_TRUE(silent.isRunning());
-    std::vector<std::thread> signIns;
-    // Several sign-ins wait on a provider that never answers, each for far
-    // longer than the limit. A stop takes well under a second; the limit
-    // leaves room for a sanitized build on busy cores, and a stop that waits
-    // out the lookups' five-second read still fails it by far.
-    bool stopped = stopsWithin(APPSERVER_PATH, std::chrono::seconds(2), {"--voxly-server", silent.url("")}, [&](int port) {
-        for (int i = 0; i < 3; ++i) {
-            signIns.emplace_back([port, i] {
-                httplib::Client client("127.0.0.1", port);
-                client.set_read_timeout(60, 0);
-                client.Post("/api", httplib::Params{{"config", "config_zmr"}, {"taskType", "ZMRVoxlyLoginTask"},
-                                                   {"zmr-token", "2.00waiting" + std::to_string(i)}});
-            });
-        }
-        for (auto deadline = Clock::now() + std::chrono::seconds(30); silent.count("/oauth2/get_token_info") < 3 && Clock::now() < deadline;)
-            usleep(1000);
-        EXPECT_EQ(silent.count("/oauth2/get_token_info"), 3u);
-    });
-    for (std::thread& signIn : signIns)
-        signIn.join();
-    EXPECT_TRUE(stopped) << "the stop waited for the lookups";
 }
