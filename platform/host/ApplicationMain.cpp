@@ -123,7 +123,7 @@ std::optional<std::string> refusalOfRootURL(ApplicationDelegate& delegate, const
         if (url.host().empty())
             return std::string("names no screen; the current screen stays");
         return "names no screen (\"" + url.host() + "\" reads as a host: a screen's path follows three slashes, as in "
-             + url.scheme() + ":///" + url.host() + "); the current screen stays";
+             + url.scheme() + ":///PATH); the current screen stays";
     }
     return delegate.applicationOpenRootURL(Application::shared(), url);
 }
