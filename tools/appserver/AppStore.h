@@ -108,9 +108,9 @@ public:
     using OldTokenLookup = std::function<AppProviders::Lookup(const std::string& token)>;
     // The user of the person, made on first sight without a nickname;
     // nothing on failure. Before one is made, the rows from before persons
-    // were kept are asked of the provider through `lookup` (each until
-    // the provider answers for it), so that an old account keeps its person whichever token
-    // comes first.
+    // were kept are asked of the provider through `lookup` (each until the
+    // provider answers for it), so that an old account keeps its person
+    // whichever token comes first.
     std::optional<AppUser> userForExternalPerson(const std::string& kind, const std::string& person, const std::string& token,
                                                  const OldTokenLookup& lookup = {});
     enum class BindOutcome { Ok, HeldByAnother, Failed };
