@@ -20,6 +20,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -352,6 +355,36 @@ TEST(OutsideSignIn, LookupsWaitingOnAHungProviderStallNobodyElse)
     auto stopping = Clock::now();
     server.stop();
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for the lookups";
+}
+
+// A provider that takes the connection and never answers the TLS handshake
+// holds a lookup inside the HTTP client's connect, where the client's own
+// stop cannot reach it; the server's stop ends it all the same.
+TEST(OutsideSignIn, AStopEndsALookupWaitingOnAHandshake)
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    // Far longer than the test takes: only the stop can end the lookup.
+    zmr::AppProviders providers({"", "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "", 30, 30});
+    std::chrono::steady_clock::time_point stopped;
+    std::thread lookup([&] {
+        EXPECT_EQ(providers.personFor("voxly", "2.00waiting").outcome, zmr::AppProviders::Lookup::Outcome::Unreachable);
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5)) << "the stop waited for the handshake";
+    });
+    int held = ::accept(listener, nullptr, nullptr); // the lookup is in its handshake now
+    EXPECT_GE(held, 0);
+    stopped = std::chrono::steady_clock::now();
+    providers.stop();
+    lookup.join();
+    ::close(held);
+    ::close(listener);
 }
 
 // A file of the layout before persons were kept: each outside account there

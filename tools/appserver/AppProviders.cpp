@@ -5,12 +5,14 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <sys/socket.h>
 
 namespace zmr {
 
@@ -74,7 +76,13 @@ Exchange ask(const AppProviderSettings& settings, const std::string& origin, htt
         out.body.append(data, length);
         return true;
     };
-    bool finished = false;
+    // The client holds its lock through the connection and the TLS
+    // handshake, so its stop() waits until they end. Shutting the socket
+    // down ends them at once: a provider that accepts and never answers
+    // the handshake must not keep a stop waiting.
+    std::atomic<int> socket{-1};
+    client.set_socket_options([&](int created) { socket = created; });
+    bool finished = false; // guarded by stopper.mutex, as is the shutdown below
     std::thread watchdog([&] {
         std::unique_lock lock(stopper.mutex);
         auto limit = std::chrono::seconds(settings.connectSeconds + settings.readSeconds);
@@ -82,6 +90,8 @@ Exchange ask(const AppProviderSettings& settings, const std::string& origin, htt
             return;
         // A stop that comes before the request holds its connection ends
         // nothing, so it is repeated until the exchange gives up.
+        if (int connecting = socket.load(); connecting >= 0)
+            ::shutdown(connecting, SHUT_RDWR);
         while (!finished) {
             lock.unlock();
             client.stop();
